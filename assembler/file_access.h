@@ -1,0 +1,31 @@
+// The few file operations of the assembler, in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class FileStatus {
+    Ok,
+    Missing,     // nothing exists at the path
+    NotAFile,    // a folder, a device, a pipe...
+    Unreadable,  // a regular file that could not be opened or read
+};
+
+struct FileContents {
+    FileStatus Status = FileStatus::Missing;
+    std::string Bytes;
+};
+
+// True when a file or folder exists at path.
+bool PathExists(const std::string& path);
+
+// Reads a regular file in one go; never opens anything else.
+FileContents ReadWholeFile(const std::string& path);
+
+// Writes bytes to a temporary file beside path and renames it over path, so that
+// a failed write never leaves a truncated file in place of the previous one.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// Milliseconds of a monotonic clock.
+int64_t MillisecondClock();

@@ -1,0 +1,22 @@
+#include "platform.h"
+
+#include <windows.h>
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string program(path, length);
+    size_t separator = program.find_last_of("\\/");
+    if (separator == std::string::npos)
+        return ".";
+    // A program in a root folder keeps its separator: "C:\".
+    if (separator == 2 && program[1] == ':')
+        return program.substr(0, 3);
+    return program.substr(0, separator);
+}
+
+void SetWorkingFolderToProgramFolder()
+{
+    SetCurrentDirectoryA(ProgramFolder().c_str());
+}

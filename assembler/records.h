@@ -1,0 +1,34 @@
+// Summary, error, warning and listing records, and the listing line layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run_state.h"
+
+void AddSummaryLine(RunState& state, std::string_view text);
+
+// Kept only while loading (Pass 0) and in pass 2, and never after NOERROR.
+void AddError(RunState& state, int32_t line, std::string_view message);
+
+void AddWarning(RunState& state, int32_t line, std::string_view message);
+
+// Appends text to ListingList and LineIndex to ListingLineNumbers.
+void AddListingLine(RunState& state, std::string_view text);
+
+// A table ran full: records message once per run, whatever the pass and NOERROR.
+void AddCapacityError(RunState& state, int32_t line, std::string_view message);
+
+// "12    8000  ": the line number padded to 6, four hex digits, two blanks.
+std::string ListingPrefix(int32_t line, int32_t address);
+
+// Prefix, each byte as two hex digits and a blank, padded or cut to 24, then text.
+std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
+                        std::string_view text);
+
+// The ORG kind: the line number padded to 24, then text.
+std::string OrgListingLine(int32_t line, std::string_view text);
+
+std::string Hex2(int32_t value);  // low 8 bits, two upper-case digits
+std::string Hex4(int32_t value);  // low 16 bits, four upper-case digits

@@ -1,0 +1,79 @@
+#include "startup.h"
+
+#include <memory>
+
+#include "cassette_image.h"
+#include "instruction_table.h"
+#include "pass_driver.h"
+#include "report.h"
+#include "source_loading.h"
+
+namespace {
+
+bool IsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Number of leading characters that belong to the folder part.
+size_t FolderLength(std::string_view path)
+{
+    size_t separator = path.find_last_of("\\/");
+    if (separator != std::string_view::npos)
+        return separator + 1;
+    if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]))
+        return 2;
+    return 0;
+}
+
+}  // namespace
+
+std::string BaseName(std::string_view path)
+{
+    return std::string(path.substr(FolderLength(path)));
+}
+
+std::string FolderPart(std::string_view path)
+{
+    return std::string(path.substr(0, FolderLength(path)));
+}
+
+std::string DeriveOutputPath(std::string_view sourceFile)
+{
+    std::string base = BaseName(sourceFile);
+    size_t dot = base.rfind('.');
+    std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    return FolderPart(sourceFile) + stem + ".bin";
+}
+
+bool AcceptCommandLine(RunState& state, std::string_view element0)
+{
+    if (element0.empty() || (element0[0] != '@' && element0[0] != '#'))
+        return false;
+    state.SourceFile = std::string(element0.substr(1));
+    state.OutputPath = DeriveOutputPath(state.SourceFile);
+    return true;
+}
+
+void AssembleSource(RunState& state)
+{
+    LoadSource(state);
+    RunPasses(state);
+    AddClosingSummaryLines(state);
+    // A source that could not be read gives no image, so an earlier good one survives.
+    if (state.MainSourceLoaded)
+        WriteCassetteImage(state);
+    else
+        state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
+    WriteReport(state);
+}
+
+int RunQuillo(std::string_view element0)
+{
+    auto state = std::make_unique<RunState>();
+    if (!AcceptCommandLine(*state, element0))
+        return 0;
+    LoadInstructionTable(*state);
+    AssembleSource(*state);
+    return 0;
+}

@@ -1,0 +1,25 @@
+// Start-up: the command-line value, the source and output names, the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run_state.h"
+
+// The part after the last "\" or "/" (or after a drive prefix such as "C:").
+std::string BaseName(std::string_view path);
+
+// What the base name leaves in front of it, as written.
+std::string FolderPart(std::string_view path);
+
+// folder part + stem + ".bin".
+std::string DeriveOutputPath(std::string_view sourceFile);
+
+// Accepts element 0 when it starts with "@" or "#"; sets SourceFile and OutputPath.
+bool AcceptCommandLine(RunState& state, std::string_view element0);
+
+// Loading, both passes, summary, image and report.
+void AssembleSource(RunState& state);
+
+// The whole program for one element 0; returns the exit status.
+int RunQuillo(std::string_view element0);

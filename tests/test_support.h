@@ -1,0 +1,40 @@
+// Helpers shared by the test suites: temporary folders and real program runs.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run_state.h"
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+    // Writes bytes to a file below the folder, creating its folders.
+    void Write(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+
+// Starts program with argv[0] = element0 followed by more, waits, returns its exit status
+// (or 128 + signal number when it was killed).
+int RunProgram(const std::string& program, const std::string& element0,
+               const std::vector<std::string>& more = {});
+
+// The quillo program that the build made.
+std::string QuilloProgram();
+
+// A fresh run state with the instruction table loaded.
+std::unique_ptr<RunState> NewRunState();
