@@ -1,5 +1,11 @@
 #include "data_directives.h"
 
+#include <vector>
+
+#include "expressions.h"
+#include "file_access.h"
+#include "records.h"
+
 std::string TrimSpaces(std::string_view text)
 {
     size_t first = text.find_first_not_of(' ');
@@ -43,12 +49,142 @@ std::string StripDoubleQuotes(std::string_view text)
     return std::string(DropTrailing(DropLeading(text, '"'), '"'));
 }
 
-// Placeholders until the data directives land.
-void AssembleDefm(RunState&, std::string_view) {}
-void AssembleDefs(RunState&, std::string_view) {}
-void AssembleDefb(RunState&, std::string_view) {}
-void AssembleDefw(RunState&, std::string_view) {}
-void AssembleAdd16(RunState&, std::string_view) {}
-void AssembleIncbin(RunState&, std::string_view) {}
-void SetPadSize(RunState&, std::string_view) {}
-void SetOutputExtension(RunState&, std::string_view) {}
+namespace {
+
+// The items of an argument list: the texts between the commas, the last one
+// running to the end. A blank is appended first, so a trailing comma gives one
+// more, empty, item.
+std::vector<std::string_view> SplitItems(std::string_view argument, std::string& text)
+{
+    text.assign(argument).push_back(' ');
+    std::vector<std::string_view> items;
+    const int length = static_cast<int>(text.size());
+    for (int start = 1; start <= length;) {
+        int comma = FindNextComma(start, text);
+        items.push_back(std::string_view(text).substr(start - 1, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// Listing lines are made in pass 2, and formatted only while the listing can
+// still take them (a large INCBIN would otherwise format lines for nothing).
+bool ListingWanted(const RunState& state)
+{
+    return state.Pass == 2 &&
+           !(state.ListingList.IsFull() && state.ReportedCapacityErrors.count(TooManyListingLines));
+}
+
+void ListByte(RunState& state, int32_t address, int32_t value)
+{
+    if (!ListingWanted(state))
+        return;
+    uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    AddListingLine(state, ListingLine(state.LineIndex, address, &byte, 1, "DB " + Hex2(value) + "H"));
+}
+
+// Stores a 16-bit value high byte first, advances the counters, lists it.
+void EmitWord(RunState& state, int32_t value)
+{
+    const int32_t address = state.LocationCounter;
+    const uint8_t bytes[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
+    StoreCodeByte(state, state.CodeIndex, bytes[0]);
+    StoreCodeByte(state, state.CodeIndex + 1, bytes[1]);
+    state.CodeIndex += 2;
+    state.LocationCounter += 2;
+    state.EmittedSize += 2;
+    if (ListingWanted(state))
+        AddListingLine(state, ListingLine(state.LineIndex, address, bytes, 2, "DW " + Hex4(value) + "H"));
+}
+
+}  // namespace
+
+void AssembleDefm(RunState& state, std::string_view argument)
+{
+    // The first and last characters are delimiters, whatever they are.
+    std::string_view string = argument.size() > 2 ? argument.substr(1, argument.size() - 2) : std::string_view();
+    if (ListingWanted(state)) {
+        std::string text = "DB '";
+        text.append(string).push_back('\'');
+        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, text));
+    }
+    for (char c : string)
+        EmitByte(state, static_cast<uint8_t>(c));
+}
+
+void AssembleDefs(RunState& state, std::string_view argument)
+{
+    std::string text;
+    int32_t count = EvaluateExpression(state, SplitItems(argument, text).front());
+    if (ListingWanted(state))
+        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H"));
+    // Nothing is stored: the reserved entries keep what they hold.
+    state.LocationCounter += count;
+    state.CodeIndex += count;
+    state.EmittedSize += count;
+}
+
+void AssembleDefb(RunState& state, std::string_view argument)
+{
+    std::string text;
+    for (std::string_view item : SplitItems(argument, text)) {
+        int32_t value = EvaluateExpression(state, item);
+        int32_t address = state.LocationCounter;
+        EmitByte(state, value);
+        ListByte(state, address, value);
+    }
+}
+
+void AssembleDefw(RunState& state, std::string_view argument)
+{
+    std::string text;
+    for (std::string_view item : SplitItems(argument, text))
+        EmitWord(state, EvaluateExpression(state, item));
+}
+
+void AssembleAdd16(RunState& state, std::string_view argument)
+{
+    std::string text;
+    std::vector<std::string_view> items = SplitItems(argument, text);
+    int32_t first = EvaluateExpression(state, items[0]);
+    int32_t last = items.size() > 1 ? EvaluateExpression(state, items[1]) : 0;
+    // Positions in the code buffer, not addresses; only those inside it count.
+    int64_t from = first < 0 ? 0 : first;
+    int64_t to = last >= CodeBufferEntries ? CodeBufferEntries - 1 : last;
+    int32_t sum = 0;
+    for (int64_t i = from; i <= to; ++i)
+        sum += state.CodeBuffer[i];
+    EmitWord(state, sum);
+}
+
+void AssembleIncbin(RunState& state, std::string_view argument)
+{
+    // A relative name is found from the working folder, the program's own.
+    std::string name = StripQuotes(argument);
+    FileContents file = ReadWholeFile(name);
+    if (file.Status == FileStatus::Missing) {
+        AddError(state, state.LineIndex, "file not found: " + name);
+        return;
+    }
+    if (file.Status != FileStatus::Ok) {
+        AddError(state, state.LineIndex, "file not readable: " + name);
+        return;
+    }
+    for (char c : file.Bytes) {
+        int32_t address = state.LocationCounter;
+        EmitByte(state, static_cast<uint8_t>(c));
+        ListByte(state, address, static_cast<uint8_t>(c));
+    }
+}
+
+void SetPadSize(RunState& state, std::string_view argument)
+{
+    state.PadSize = EvaluateExpression(state, argument);
+}
+
+void SetOutputExtension(RunState& state, std::string_view argument)
+{
+    std::string extension = StripQuotes(argument);
+    if (!extension.empty() && extension[0] == '.')
+        state.OutputExtension = extension;
+}

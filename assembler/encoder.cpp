@@ -1,4 +1,257 @@
 #include "encoder.h"
 
-// Placeholder until the encoder lands.
-std::string EncodeStatement(RunState&, std::string_view statement) { return std::string(statement); }
+#include <array>
+
+#include "expressions.h"
+#include "records.h"
+#include "symbols.h"
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Character at 1-based position p, or '\0' beyond the end.
+char At(std::string_view text, int p)
+{
+    return p >= 1 && p <= static_cast<int>(text.size()) ? text[p - 1] : '\0';
+}
+
+// Up to length characters from 1-based position p of text followed by ",",
+// with a last ")" read as ",".
+std::string Probe(std::string_view text, int p, int length)
+{
+    std::string probe;
+    for (int i = 0; i < length; ++i) {
+        char c = p + i == static_cast<int>(text.size()) + 1 ? ',' : At(text, p + i);
+        if (c == '\0')
+            break;
+        probe.push_back(c);
+    }
+    if (!probe.empty() && probe.back() == ')')
+        probe.back() = ',';
+    return probe;
+}
+
+// Register, register pair, condition and bit-number operands are kept as written.
+bool IsKeptOperand(std::string_view s, int p)
+{
+    static constexpr std::array<std::string_view, 12> KeptThree = {
+        "IX,", "IY,", "AF,", "HL,", "BC,", "DE,", "SP,", "AF'", "NZ,", "NC,", "PO,", "PE,"};
+    static constexpr std::array<std::string_view, 13> KeptTwo = {
+        "A,", "B,", "C,", "D,", "E,", "H,", "L,", "F,", "I,", "R,", "Z,", "P,", "M,"};
+    std::string three = Probe(s, p, 3);
+    for (std::string_view kept : KeptThree)
+        if (three == kept)
+            return true;
+    std::string two = Probe(s, p, 2);
+    for (std::string_view kept : KeptTwo)
+        if (two == kept)
+            return true;
+    char digit = At(s, p);
+    char after = p == static_cast<int>(s.size()) ? ' ' : At(s, p + 1);
+    return digit >= '0' && digit <= '9' && after == ',';
+}
+
+// Half index registers, as users of other Z80 assemblers write them, become the
+// table's own names: IX halves "HX"/"LX", IY halves "Z"/"Y"; a load between the two
+// halves of one index register reads its source as "W" (high) or "X" (low).
+struct HalfRegister {
+    std::string_view Spelling;
+    char Index;  // 'X' or 'Y'
+    bool High;
+};
+constexpr std::array<HalfRegister, 8> HalfRegisters = {{
+    {"IXH", 'X', true}, {"HX", 'X', true}, {"IXL", 'X', false}, {"LX", 'X', false},
+    {"IYH", 'Y', true}, {"HY", 'Y', true}, {"IYL", 'Y', false}, {"LY", 'Y', false},
+}};
+
+const HalfRegister* FindHalfRegister(std::string_view operand)
+{
+    for (const HalfRegister& half : HalfRegisters)
+        if (operand == half.Spelling)
+            return &half;
+    return nullptr;
+}
+
+std::string_view TableName(const HalfRegister& half)
+{
+    if (half.Index == 'X')
+        return half.High ? "HX" : "LX";
+    return half.High ? "Z" : "Y";
+}
+
+// Operand numbers (counted by the commas before them) that name half registers.
+using HalfOperands = std::array<bool, 2>;
+
+// Rewrites the half-register operands of s; leaves s as written when the operands
+// mix IX and IY halves, so that it matches no template.
+HalfOperands MapHalfRegisters(std::string& s)
+{
+    HalfOperands halves{};
+    size_t space = s.find(' ');
+    if (space == std::string::npos)
+        return halves;
+    std::string_view mnemonic = std::string_view(s).substr(0, space);
+    std::string_view operands = std::string_view(s).substr(space + 1);
+    size_t comma = operands.find(',');
+    if (operands.find(',', comma == std::string_view::npos ? comma : comma + 1) != std::string_view::npos)
+        return halves;  // no instruction on a half register takes three operands
+    std::string_view first = operands.substr(0, comma);
+    std::string_view second = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
+    const HalfRegister* firstHalf = FindHalfRegister(first);
+    const HalfRegister* secondHalf = comma == std::string_view::npos ? nullptr : FindHalfRegister(second);
+    if (!firstHalf && !secondHalf)
+        return halves;
+    if (firstHalf && secondHalf && firstHalf->Index != secondHalf->Index)
+        return halves;
+
+    std::string mapped = std::string(mnemonic) + " ";
+    mapped += firstHalf ? TableName(*firstHalf) : first;
+    if (comma != std::string_view::npos) {
+        mapped += ",";
+        if (secondHalf && firstHalf && mnemonic == "LD")
+            mapped += secondHalf->High ? "W" : "X";
+        else
+            mapped += secondHalf ? TableName(*secondHalf) : second;
+    }
+    halves = {firstHalf != nullptr, secondHalf != nullptr};
+    s = std::move(mapped);
+    return halves;
+}
+
+bool IsHalfOperand(std::string_view s, int p, const HalfOperands& halves)
+{
+    int commas = 0;
+    for (int i = 1; i < p; ++i)
+        commas += At(s, i) == ',';
+    return commas < static_cast<int>(halves.size()) && halves[commas];
+}
+
+// Forms answered before conditional assembly and the operand scan.
+bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& result)
+{
+    if (StartsWith(s, "RST ")) {
+        result = "RST " + std::to_string(EvaluateExpression(state, s.substr(4)));
+        return true;
+    }
+    if (StartsWith(s, "IM ")) {
+        result = "IM " + std::to_string(EvaluateExpression(state, s.substr(3)));
+        return true;
+    }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ShortNames = {{
+        {"DS ", "DEFS "}, {"DM ", "DEFM "}, {"DB ", "DEFB "}, {"DW ", "DEFW "}}};
+    for (auto [shortName, longName] : ShortNames) {
+        if (StartsWith(s, shortName)) {
+            result = std::string(longName).append(s.substr(3));
+            return true;
+        }
+    }
+    static constexpr std::array<std::string_view, 10> PassedThrough = {
+        "DEFS ", "DEFM ", "DEFB ", "DEFW ", "WRITEAS ", "ADD16 ", "PAD ", "INCBIN ", "STRUCT ", "ENDS "};
+    for (std::string_view directive : PassedThrough) {
+        if (StartsWith(s, directive)) {
+            result = std::string(s);
+            return true;
+        }
+    }
+    return false;
+}
+
+// COND/ELSE/ENDC, and the statements that the ELSE branch suppresses.
+bool HandleConditional(RunState& state, std::string_view s)
+{
+    if (StartsWith(s, "COND ")) {
+        state.CondState = 1;  // the condition is not evaluated: the first branch is always taken
+        return true;
+    }
+    if (s == "ELSE") {
+        state.CondState = 2;
+        return true;
+    }
+    if (s == "ENDC") {
+        state.CondState = 0;
+        return true;
+    }
+    return state.CondState == 2;
+}
+
+void EncodeRelativeJump(RunState& state)
+{
+    int32_t displacement = state.FirstOperand - (state.LocationCounter + 2);
+    if (state.Pass == 2 && (displacement < -128 || displacement > 127))
+        AddError(state, state.LineIndex, "Jump Relative Out of Range");
+    state.FirstOperand = displacement & 0xFF;
+}
+
+bool IsEquate(std::string_view s, int p)
+{
+    // The five characters from p - 1, the statement being followed by blanks.
+    static constexpr std::string_view Equ = " EQU ";
+    for (int i = 0; i < 5; ++i) {
+        char c = At(s, p - 1 + i);
+        if ((c == '\0' ? ' ' : c) != Equ[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeStatement(RunState& state, std::string_view statement)
+{
+    state.SecondOperand = -1;
+    std::string result;
+    if (EncodeImmediateForm(state, statement, result))
+        return result;
+    if (HandleConditional(state, statement))
+        return {};
+
+    std::string s(statement);
+    HalfOperands halves = MapHalfRegisters(s);
+    bool relativeJump = StartsWith(s, "JR") || StartsWith(s, "DJNZ");
+    int expressions = 0;
+    const int limit = static_cast<int>(s.size()) + 8;
+    int p = 2;
+    while (p <= limit && p <= static_cast<int>(s.size())) {
+        if (IsEquate(s, p)) {
+            std::string_view text(s);
+            size_t expressionStart = static_cast<size_t>(p) + 3;
+            DefineEquate(state, text.substr(0, p - 2),
+                         expressionStart <= text.size() ? text.substr(expressionStart) : std::string_view());
+            return {};
+        }
+        char before = At(s, p - 1);
+        if (before != '(' && before != ',' && before != ' ') {
+            ++p;
+            continue;
+        }
+        std::string_view four = std::string_view(s).substr(p - 2, 4);
+        if (four == "(IX+" || four == "(IY+")
+            p += 3;  // the displacement starts after the "+"
+        if (p > static_cast<int>(s.size()))
+            break;
+        if (At(s, p) == '(' || IsKeptOperand(s, p) || IsHalfOperand(s, p, halves)) {
+            ++p;
+            continue;
+        }
+
+        size_t end = s.find_first_of("),", p - 1);
+        size_t length = (end == std::string::npos ? s.size() : end) - (p - 1);
+        std::string_view expression = std::string_view(s).substr(p - 1, length);
+        ++expressions;
+        if (expressions == 1)
+            state.FirstOperand = EvaluateExpression(state, expression);
+        else if (expressions == 2)
+            state.SecondOperand = EvaluateExpression(state, expression);
+        s.replace(p - 1, length, "%X");
+        if (relativeJump)
+            EncodeRelativeJump(state);
+        if (end == std::string::npos)
+            break;
+        p += 3;  // past "%X" and the "," or ")" that ended the expression
+    }
+    return s;
+}

@@ -1,5 +1,197 @@
 #include "pass_driver.h"
 
-// Placeholder until the pass driver lands.
-void RunPasses(RunState&) {}
-void AssembleLine(RunState&) {}
+#include <array>
+#include <string>
+
+#include "data_directives.h"
+#include "encoder.h"
+#include "expressions.h"
+#include "instruction_table.h"
+#include "normalise.h"
+#include "records.h"
+#include "symbols.h"
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Text of a line from 1-based column on; empty when the line is shorter.
+std::string_view FromColumn(std::string_view line, size_t column)
+{
+    return column - 1 <= line.size() ? line.substr(column - 1) : std::string_view();
+}
+
+void AssembleOrg(RunState& state, std::string_view line)
+{
+    if (state.Pass == 2)
+        AddListingLine(state, OrgListingLine(state.LineIndex, FromColumn(line, LabelFieldWidth + 1)));
+    state.OriginSeen = true;
+    // The expression is read from the line itself, after "ORG ".
+    state.LocationCounter = EvaluateExpression(state, FromColumn(line, 45));
+    if (state.OriginAddress == DefaultOriginAddress)
+        state.OriginAddress = state.LocationCounter;
+}
+
+// The directive handlers that take the text after their word and its blank.
+using DirectiveHandler = void (*)(RunState&, std::string_view);
+struct Directive {
+    std::string_view Word;
+    DirectiveHandler Handler;
+};
+constexpr std::array<Directive, 8> DataDirectives = {{
+    {"WRITEAS ", SetOutputExtension},
+    {"DEFS ", AssembleDefs},
+    {"DEFM ", AssembleDefm},
+    {"DEFB ", AssembleDefb},
+    {"DEFW ", AssembleDefw},
+    {"ADD16 ", AssembleAdd16},
+    {"INCBIN ", AssembleIncbin},
+    {"PAD ", SetPadSize},
+}};
+
+// Carries out a directive. Returns false when the line ends here; otherwise
+// statement is emptied when a directive took it.
+bool DispatchDirective(RunState& state, std::string_view line, std::string& statement)
+{
+    if (statement == "ORG %X") {
+        AssembleOrg(state, line);
+        statement.clear();
+        return true;
+    }
+    if (statement == "ENTRY %X") {
+        state.EntryAddress = EvaluateExpression(state, FromColumn(line, 47));
+        statement.clear();
+        return true;
+    }
+    // The file was taken, or reported, while the source was loaded.
+    if (StartsWith(statement, "INCLUDE "))
+        return false;
+    if (StartsWith(statement, "STRUCT ")) {
+        DefineStructure(state, std::string_view(statement).substr(7));
+        return false;
+    }
+    if (statement == "ENDS")
+        return false;
+    for (const Directive& directive : DataDirectives) {
+        if (StartsWith(statement, directive.Word)) {
+            directive.Handler(state, std::string_view(statement).substr(directive.Word.size()));
+            statement.clear();
+            return true;
+        }
+    }
+    if (statement == "NOERROR") {
+        state.NoErrorFlag = true;
+        statement.clear();
+    } else if (statement == "NOLOG") {
+        state.NoLogFlag = true;
+        statement.clear();
+    }
+    return true;
+}
+
+void ReportSyntaxError(RunState& state, std::string_view statement)
+{
+    if (state.Pass == 2) {
+        std::string listing = ListingPrefix(state.LineIndex, state.LocationCounter);
+        listing.append(12, ' ').append(statement);
+        AddListingLine(state, listing);
+    }
+    AddError(state, state.LineIndex, "Syntax Error");
+    // Pass 1 sets it too, and NOERROR does not stop it.
+    if (state.FirstErrorLine == -1)
+        state.FirstErrorLine = state.LineIndex;
+}
+
+constexpr std::array<std::array<int, 2>, 7> PagePrefixes = {{
+    {}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB}, {0xFD, 0xCB}}};
+constexpr std::array<int, 7> PagePrefixCounts = {0, 1, 1, 1, 1, 2, 2};
+
+void EmitInstruction(RunState& state, int row, std::string_view line)
+{
+    state.OpcodeCount += 1;
+    const int page = PageOfRow(row);
+    const int32_t opcode = OpcodeOfRow(row);
+    const int length = state.Instructions.Lengths[row];
+    const int32_t address = state.LocationCounter;
+
+    uint8_t listed[5];
+    int listedCount = 0;
+    for (int i = 0; i < PagePrefixCounts[page]; ++i) {
+        listed[listedCount++] = static_cast<uint8_t>(PagePrefixes[page][i]);
+        EmitByte(state, PagePrefixes[page][i]);
+    }
+
+    // Bytes after the prefix, in code order. The DD CB and FD CB pages put the
+    // displacement before the opcode.
+    int32_t stored[3];
+    int storedCount;
+    if (page >= 5) {
+        stored[0] = state.FirstOperand;
+        stored[1] = opcode;
+        storedCount = 2;
+    } else {
+        stored[0] = opcode;
+        storedCount = 1;
+        if (length >= 2)
+            stored[storedCount++] = state.FirstOperand;
+        // Two operand expressions: displacement then value; one: a 16-bit value, low byte first.
+        if (length == 3)
+            stored[storedCount++] = state.SecondOperand != -1 ? state.SecondOperand : state.FirstOperand >> 8;
+    }
+    for (int i = 0; i < storedCount; ++i) {
+        StoreCodeByte(state, state.CodeIndex + i, stored[i]);
+        listed[listedCount++] = static_cast<uint8_t>(stored[i] & 0xFF);
+    }
+    // A row of length 0 leaves its opcode where the next byte will go.
+    state.CodeIndex += length;
+    state.LocationCounter += length;
+    state.EmittedSize += length;
+
+    if (state.Pass == 2)
+        AddListingLine(state, ListingLine(state.LineIndex, address, listed, listedCount,
+                                          FromColumn(line, LabelFieldWidth + 1)));
+}
+
+}  // namespace
+
+void AssembleLine(RunState& state)
+{
+    std::string_view line = state.SourceLines[state.LineIndex];
+    if (state.Pass == 1)
+        DefineLabel(state, line.substr(0, LabelFieldWidth), state.LocationCounter);
+
+    std::string statement = EncodeStatement(state, FromColumn(line, LabelFieldWidth + 1));
+    if (!statement.empty() && DispatchDirective(state, line, statement) && !statement.empty()) {
+        int row = FindTemplate(state, statement);
+        if (row == 0)
+            ReportSyntaxError(state, statement);
+        else
+            EmitInstruction(state, row, line);
+    }
+    state.LocationCounter &= 0xFFFF;
+    state.CodeIndex &= 0xFFFF;
+}
+
+void RunPasses(RunState& state)
+{
+    state.EmittedSize = 0;
+    state.FirstErrorLine = -1;
+    state.OriginSeen = false;
+    state.Labels.Count = 0;
+    state.Labels.EntryOf.clear();
+    state.EntryAddress = -1;
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        state.Pass = pass;
+        state.EmittedSize = 0;
+        state.OpcodeCount = 0;
+        state.LocationCounter = 0;
+        state.OriginAddress = DefaultOriginAddress;
+        state.CodeIndex = 0;
+        for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex)
+            AssembleLine(state);
+    }
+}

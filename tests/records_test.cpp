@@ -1,0 +1,118 @@
+#include "records.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(Records, ErrorRecordPadsTheLineNumberToEightColumns)
+{
+    RunState state;
+    state.Pass = 2;
+    AddError(state, 12, "Syntax Error");
+    AddError(state, 123456, "Syntax Error");
+    ASSERT_EQ(2, state.ErrorList.Count);
+    EXPECT_EQ("12      Syntax Error", state.ErrorList.Entries[1]);
+    EXPECT_EQ("123456  Syntax Error", state.ErrorList.Entries[2]);
+    EXPECT_EQ(12, state.FirstErrorLine);
+}
+
+TEST(Records, ErrorsAreKeptWhileLoadingAndInPassTwoOnly)
+{
+    RunState state;
+    state.Pass = 0;
+    AddError(state, 3, "File LIB.ASM Not Found");
+    state.Pass = 1;
+    AddError(state, 4, "Syntax Error");
+    state.Pass = 2;
+    AddError(state, 5, "Syntax Error");
+    ASSERT_EQ(2, state.ErrorList.Count);
+    EXPECT_EQ("3       File LIB.ASM Not Found", state.ErrorList.Entries[1]);
+    EXPECT_EQ("5       Syntax Error", state.ErrorList.Entries[2]);
+}
+
+TEST(Records, NoErrorDropsEveryError)
+{
+    RunState state;
+    state.Pass = 2;
+    state.NoErrorFlag = true;
+    AddError(state, 5, "Syntax Error");
+    EXPECT_EQ(0, state.ErrorList.Count);
+    EXPECT_EQ(-1, state.FirstErrorLine);
+}
+
+TEST(Records, WarningAndSummaryRecords)
+{
+    RunState state;
+    AddWarning(state, 9, "Duplicate Label");
+    AddSummaryLine(state, "[FILE]=GAME.ASM");
+    EXPECT_EQ("9 Duplicate Label", state.WarningList.Entries[1]);
+    EXPECT_EQ("[FILE]=GAME.ASM", state.SummaryList.Entries[1]);
+}
+
+TEST(Records, ListingLineLayouts)
+{
+    const uint8_t byte41[] = {0x41};
+    const uint8_t word[] = {0x12, 0x34};
+    const uint8_t load[] = {0x21, 0x34, 0x12};
+    EXPECT_EQ("5     8000  41          DB 41H", ListingLine(5, 0x8000, byte41, 1, "DB 41H"));
+    EXPECT_EQ("6     8000  12 34       DW 1234H", ListingLine(6, 0x8000, word, 2, "DW 1234H"));
+    EXPECT_EQ("7     8000  21 34 12    LD HL,1234H", ListingLine(7, 0x8000, load, 3, "LD HL,1234H"));
+    EXPECT_EQ("7     8000              DS 0010H", ListingLine(7, 0x8000, nullptr, 0, "DS 0010H"));
+    EXPECT_EQ("123456FFFF  ", ListingPrefix(123456, -1));
+    EXPECT_EQ("0                       ORG 8000H", OrgListingLine(0, "ORG 8000H"));
+}
+
+TEST(Records, ListingLineRemembersItsSourceLine)
+{
+    RunState state;
+    state.LineIndex = 4;
+    AddListingLine(state, "a");
+    AddListingLine(state, "b");
+    EXPECT_EQ(2, state.ListingList.Count);
+    EXPECT_EQ("b", state.ListingList.Entries[2]);
+    EXPECT_EQ(4, state.ListingLineNumbers[2]);
+}
+
+TEST(Records, FullListingRecordsOneCapacityErrorWhateverThePassAndNoError)
+{
+    auto state = std::make_unique<RunState>();
+    state->Pass = 1;
+    state->NoErrorFlag = true;
+    state->LineIndex = 77;
+    for (int i = 0; i < 76635 + 3; ++i)
+        AddListingLine(*state, "x");
+    EXPECT_EQ(76635, state->ListingList.Count);
+    ASSERT_EQ(1, state->ErrorList.Count);
+    EXPECT_EQ("77      Too Many Listing Lines", state->ErrorList.Entries[1]);
+    EXPECT_EQ(77, state->FirstErrorLine);
+}
+
+TEST(Records, FullErrorListDropsFurtherErrors)
+{
+    auto state = std::make_unique<RunState>();
+    state->Pass = 2;
+    for (int i = 0; i < 65535 + 5; ++i)
+        AddError(*state, i, "Syntax Error");
+    AddCapacityError(*state, 1, TooManyLabels);
+    EXPECT_EQ(65535, state->ErrorList.Count);
+    EXPECT_EQ("65534   Syntax Error", state->ErrorList.Entries[65535]);
+}
+
+TEST(Records, CodeBufferIsNeverWrittenPast)
+{
+    RunState state;
+    state.Pass = 2;
+    state.CodeIndex = CodeBufferEntries - 1;
+    EmitByte(state, 0x1AB);
+    EmitByte(state, 0x12);
+    EmitByte(state, 0x13);
+    EXPECT_EQ(0xAB, state.CodeBuffer[CodeBufferEntries - 1]);
+    EXPECT_EQ(CodeBufferEntries + 2, state.CodeIndex);
+    EXPECT_EQ(3, state.EmittedSize);
+    ASSERT_EQ(1, state.ErrorList.Count);
+    EXPECT_EQ("0       Code Buffer Overflow", state.ErrorList.Entries[1]);
+}
+
+}  // namespace
