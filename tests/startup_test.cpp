@@ -54,7 +54,8 @@ TEST(Startup, AnOrdinaryStartWritesNothing)
 {
     TempFolder folder;
     folder.Write("game.asm", TinySource);
-    const std::string element = "@" + folder.Path().string() + "/game.asm";
+    std::string element = "@";
+    element += folder / "game.asm";
     // Started with its own path in element 0, even with a source named after it.
     EXPECT_EQ(0, RunProgram(QuilloProgram(), QuilloProgram(), {element}));
     EXPECT_EQ(0, RunProgram(QuilloProgram(), "", {element}));
