@@ -1,8 +1,150 @@
 #include "normalise.h"
 
-// Placeholder until normalisation lands.
-std::string NormaliseLine(RunState&, std::string_view line)
+#include <algorithm>
+
+namespace {
+
+constexpr char CommentMark = ';';
+constexpr char EndOfFileMark = 26;  // code 26 ends a line's text like a comment
+constexpr char Tab = 9;
+
+char UpperCase(char c)
 {
-    return std::string(LabelFieldWidth, ' ') + std::string(line);
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-void SetProgramName(RunState&, std::string_view) {}
+
+char HexDigit(int value)
+{
+    return "0123456789ABCDEF"[value & 15];
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The directives that act on the whole run are consumed here, from the statement field of line.
+void ConsumeLoadTimeDirective(RunState& state, std::string& line)
+{
+    std::string_view statement = std::string_view(line).substr(LabelFieldWidth);
+    if (StartsWith(statement, "TITLE")) {
+        SetProgramName(state, statement.substr(5));
+        line.resize(LabelFieldWidth);
+    } else if (statement == ".Z80") {
+        state.CpuName = "Z80";
+        line.resize(LabelFieldWidth);
+    } else if (statement == ".S2650") {
+        state.CpuName = "S2650";
+        line.resize(LabelFieldWidth);
+    } else if (statement == ".6502" || statement == ".6510" || statement == ".65XX") {
+        state.CpuName = "6502";
+        line.resize(LabelFieldWidth);
+    } else if (statement == "CSEG" || statement == "DSEG" || statement == "END") {
+        line.resize(LabelFieldWidth);
+    } else if (statement == "JP HL") {
+        // The register jumps are written without parentheses as often as with them.
+        line.replace(LabelFieldWidth, std::string::npos, "JP (HL)");
+    } else if (statement == "JP IX") {
+        line.replace(LabelFieldWidth, std::string::npos, "JP (IX)");
+    } else if (statement == "JP IY") {
+        line.replace(LabelFieldWidth, std::string::npos, "JP (IY)");
+    }
+}
+
+}  // namespace
+
+std::string NormaliseLine(RunState& state, std::string_view line)
+{
+    // The statement is collected straight into the result, behind a 40-column label field
+    // that is filled in at the end; the label takes the collected text when a colon ends it.
+    std::string result(LabelFieldWidth, ' ');
+    result.reserve(LabelFieldWidth + line.size() + 1);
+    std::string label;
+    bool quoted = false;
+    int spaceRun = 0;
+
+    // A one-character literal leaves its second hex digit waiting to be scanned next.
+    char pendingDigit = 0;
+    size_t i = 0;
+    while (pendingDigit != 0 || i < line.size()) {
+        char c;
+        if (pendingDigit != 0) {
+            c = pendingDigit;
+            pendingDigit = 0;
+        } else {
+            c = line[i];
+            if (c == CommentMark || c == EndOfFileMark)
+                break;  // nothing from here on has any effect, inside quotes too
+            if (c == Tab)
+                c = ' ';
+            if (c == '"')
+                quoted = !quoted;
+            if (c == '\'' && i + 2 < line.size() && line[i + 2] == '\'') {
+                // The literal's character is taken as it stands: not upper-cased, even a quote or ";".
+                unsigned char code = static_cast<unsigned char>(line[i + 1]);
+                c = HexDigit(code >> 4);
+                pendingDigit = HexDigit(code);
+                i += 3;
+            } else {
+                ++i;
+            }
+        }
+
+        if (c == ' ' && !quoted)
+            ++spaceRun;
+        else
+            spaceRun = 0;
+        if ((c == ',' || c == '(' || c == ')') && !quoted)
+            ++spaceRun;
+        if (!quoted)
+            c = UpperCase(c);
+
+        if (c == ':') {
+            if (!quoted && label.empty()) {
+                std::string_view collected(result.data() + LabelFieldWidth, result.size() - LabelFieldWidth);
+                if (!StartsWith(collected, ".")) {
+                    state.LastGlobalLabel.assign(collected);
+                    label.assign(collected);
+                } else {
+                    label.assign(state.LastGlobalLabel).append(collected);
+                }
+                result.resize(LabelFieldWidth);
+            }
+            continue;  // a colon never reaches the statement, not even from between quotes
+        }
+        if (spaceRun < 2)
+            result.push_back(c);
+    }
+
+    // Trim the statement in place.
+    size_t first = result.find_first_not_of(' ', LabelFieldWidth);
+    if (first == std::string::npos) {
+        result.resize(LabelFieldWidth);
+    } else {
+        result.resize(result.find_last_not_of(' ') + 1);
+        result.erase(LabelFieldWidth, first - LabelFieldWidth);
+    }
+    ConsumeLoadTimeDirective(state, result);
+
+    // The label field is still all spaces; a label longer than the field loses its tail.
+    size_t labelStart = label.find_first_not_of(' ');
+    if (labelStart != std::string::npos) {
+        size_t length = std::min(label.size() - labelStart, static_cast<size_t>(LabelFieldWidth));
+        result.replace(0, length, label, labelStart, length);
+    }
+    return result;
+}
+
+void SetProgramName(RunState& state, std::string_view text)
+{
+    size_t start = text.find_first_not_of(' ');
+    text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    // The first character is always dropped (normally the opening quote); the name ends before the first dot.
+    size_t dot = text.find('.');
+    if (text.empty())
+        state.ProgramName.clear();
+    else if (dot == std::string_view::npos || dot == 0)
+        state.ProgramName.assign(text.substr(1));
+    else
+        state.ProgramName.assign(text.substr(1, dot - 1));
+}

@@ -1,7 +1,101 @@
 #include "symbols.h"
 
-// Placeholder until the symbol tables land.
-int FindLabel(const RunState&, std::string_view) { return 0; }
-void DefineLabel(RunState&, std::string_view, int32_t) {}
-void DefineEquate(RunState&, std::string_view, std::string_view) {}
-void DefineStructure(RunState&, std::string_view) {}
+#include <string>
+
+#include "expressions.h"
+#include "records.h"
+
+namespace {
+
+std::string_view WithoutTrailing(std::string_view text, char character)
+{
+    while (!text.empty() && text.back() == character)
+        text.remove_suffix(1);
+    return text;
+}
+
+// Appends a label with value 0; returns its entry, or 0 when the table is full.
+int AppendLabel(RunState& state, std::string_view name)
+{
+    LabelTable& labels = state.Labels;
+    if (labels.Count >= static_cast<int>(labels.Names.size()) - 1) {
+        AddCapacityError(state, state.LineIndex, TooManyLabels);
+        return 0;
+    }
+    int entry = ++labels.Count;
+    labels.Names[entry] = std::string(name);
+    labels.Values[entry] = 0;
+    labels.EntryOf.insert_or_assign(labels.Names[entry], entry);
+    return entry;
+}
+
+}  // namespace
+
+int FindLabel(const RunState& state, std::string_view name)
+{
+    const LabelTable& labels = state.Labels;
+    auto found = labels.EntryOf.find(name);
+    if (found == labels.EntryOf.end())
+        return 0;
+    // The index may still remember names of a table that has been emptied since.
+    int entry = found->second;
+    if (entry < 1 || entry > labels.Count || labels.Names[entry] != name)
+        return 0;
+    return entry;
+}
+
+void DefineLabel(RunState& state, std::string_view field, int32_t value)
+{
+    if (state.Pass != 1 || field.starts_with("DEFB "))
+        return;
+    // NAME# is the label NAME: expressions drop the "#" before they look a name up.
+    std::string_view name = WithoutTrailing(WithoutTrailing(field, ' '), '#');
+    if (name.empty())
+        return;
+    int entry = FindLabel(state, name);
+    if (entry != 0) {
+        state.Labels.Values[entry] = value;
+        AddWarning(state, state.LineIndex, "Duplicate Label");
+        return;
+    }
+    entry = AppendLabel(state, name);
+    if (entry != 0)
+        state.Labels.Values[entry] = value;
+}
+
+void DefineEquate(RunState& state, std::string_view name, std::string_view expression)
+{
+    if (state.Pass != 1)
+        return;
+    name = WithoutTrailing(name, ' ');
+    if (name.empty())
+        return;
+    int entry = FindLabel(state, name);
+    if (entry != 0) {
+        state.Labels.Values[entry] = EvaluateExpression(state, expression);
+        AddWarning(state, state.LineIndex, "Duplicate Label");
+        return;
+    }
+    // The entry exists before its expression is read, so X EQU X+1 finds X with 0.
+    entry = AppendLabel(state, name);
+    if (entry != 0)
+        state.Labels.Values[entry] = EvaluateExpression(state, expression);
+}
+
+void DefineStructure(RunState& state, std::string_view name)
+{
+    if (state.Pass != 1)
+        return;
+    NumberedList<std::string>& structures = state.StructureTable;
+    for (int entry = 1; entry <= structures.Count; ++entry) {
+        if (structures.Entries[entry] == name) {
+            AddWarning(state, state.LineIndex, "Duplicate Structure");
+            return;
+        }
+    }
+    if (structures.IsFull()) {
+        AddCapacityError(state, state.LineIndex, TooManyStructures);
+        return;
+    }
+    structures.Entries[++structures.Count] = std::string(name);
+}
