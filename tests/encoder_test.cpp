@@ -39,7 +39,8 @@ TEST(Encoder, OperandScan)
         {"OUT (C),0", "OUT (C),%X", 0, -1},
         {"LD A,F", "LD A,F", 0, -1},
         {"LD (IX+A),B", "LD (IX+A),B", 0, -1},
-        {"LD HL,1,2,3", "LD HL,%X,%X,%X", 1, 2},
+        {"LD HL,1,2,3", "LD HL,1,2,%X", 3, -1},  // a digit before a comma is a bit number
+        {"LD HL,A1,B2,C3", "LD HL,%X,%X,%X", 0xA1, 0xB2},  // a third expression is not evaluated
         {"NOP", "NOP", 0, -1},
     };
     for (const EncodeCase& c : cases) {
