@@ -7,15 +7,85 @@
 
 namespace fs = std::filesystem;
 
-bool PathExists(const std::string& path)
+namespace {
+
+bool ExistsAsWritten(const std::string& path)
 {
     std::error_code error;
     return fs::exists(fs::path(path), error);
 }
 
-FileContents ReadWholeFile(const std::string& path)
+#ifndef _WIN32
+char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerCase(a[i]) != LowerCase(b[i]))
+            return false;
+    return true;
+}
+
+// The entry of folder named component: itself when it exists, else the first entry,
+// in name order, that differs from it only in letter case; empty when none.
+std::string FindComponent(const fs::path& folder, const std::string& component)
+{
+    std::error_code error;
+    if (component == "." || component == ".." || fs::exists(folder / component, error))
+        return component;
+    std::string found;
+    for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (EqualIgnoringCase(name, component) && (found.empty() || name < found))
+            found = name;
+    }
+    return found;
+}
+#endif
+
+}  // namespace
+
+std::string ResolveSourcePath(const std::string& path)
+{
+#ifdef _WIN32
+    return path;
+#else
+    if (path.empty() || ExistsAsWritten(path))
+        return path;
+    fs::path resolved = path[0] == '/' || path[0] == '\\' ? fs::path("/") : fs::path();
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty())
+            continue;
+        std::string found = FindComponent(resolved, component);
+        if (found.empty())
+            return path;
+        resolved /= found;
+    }
+    return resolved.string();
+#endif
+}
+
+bool PathExists(const std::string& path)
+{
+    return ExistsAsWritten(ResolveSourcePath(path));
+}
+
+FileContents ReadWholeFile(const std::string& writtenPath)
 {
     FileContents contents;
+    const std::string path = ResolveSourcePath(writtenPath);
     std::error_code error;
     fs::file_status status = fs::status(fs::path(path), error);
     if (error || !fs::exists(status)) {

@@ -17,10 +17,18 @@ struct FileContents {
     std::string Bytes;
 };
 
-// True when a file or folder exists at path.
+// The path under which a file named in a source is found. Sources are written on
+// a system where "\\" separates folders and names ignore letter case: on POSIX, a
+// path that does not exist as written is looked for with "\\" taken as a separator
+// and each component matched without regard to case. An exact match always wins;
+// a path found neither way is returned as written.
+std::string ResolveSourcePath(const std::string& path);
+
+// True when a file or folder exists at path (looked up as ResolveSourcePath does).
 bool PathExists(const std::string& path);
 
-// Reads a regular file in one go; never opens anything else.
+// Reads a regular file in one go (looked up as ResolveSourcePath does); never
+// opens anything else.
 FileContents ReadWholeFile(const std::string& path);
 
 // Writes bytes to a temporary file beside path and renames it over path, so that
