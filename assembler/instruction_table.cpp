@@ -224,7 +224,7 @@ OpcodePage IyPage(const OpcodePage& ixPage)
         ReplaceAll(row.Template, "HX", "Z");
         ReplaceAll(row.Template, "LX", "Y");
     }
-    page[0xCB].Length = 0;
+    page[0xCB].Length = 0;  // the FD CB marker has length 0 where the DD CB one has 1
     return page;
 }
 
