@@ -246,4 +246,17 @@ TEST(CassetteImage, WriteIntoAMissingFolderLeavesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
+TEST(CassetteImage, WriteOverAFolderLeavesTheFolderAndNoTemporaryFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "game.kqt");
+    folder.Write("game.kqt/keep", "kept");
+    auto state = StateWithCode({0xC9});
+    state->OutputPath = folder / "game.bin";
+    state->OutputExtension = ".kqt";
+    WriteCassetteImage(*state);
+    EXPECT_EQ("kept", ReadFileBytes(folder / "game.kqt/keep"));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.Path()), {}));
+}
+
 }  // namespace
