@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,6 +52,18 @@ std::string FindComponent(const fs::path& folder, const std::string& component)
     return found;
 }
 #endif
+
+// Renames from over an existing file at to, in one step.
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    std::error_code error;
+    fs::rename(fs::path(from), fs::path(to), error);
+    return !error;
+#endif
+}
 
 }  // namespace
 
@@ -122,14 +138,11 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
         return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = (std::fclose(file) == 0) && written;
+    if (written && ReplaceFile(temporary, path))
+        return true;
     std::error_code error;
-    if (written)
-        fs::rename(fs::path(temporary), fs::path(path), error);
-    if (!written || error) {
-        fs::remove(fs::path(temporary), error);
-        return false;
-    }
-    return true;
+    fs::remove(fs::path(temporary), error);
+    return false;
 }
 
 int64_t MillisecondClock()
