@@ -1,0 +1,56 @@
+#include "file_access.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(PortableLookup, ResolvesCaseAndBackslashesButPrefersExactNames)
+{
+    TempFolder folder;
+    folder.Write("lib.asm", "lower");
+    folder.Write("sub/deeper/x.asm", "x");
+    folder.Write("both.asm", "lower");
+    folder.Write("BOTH.ASM", "upper");
+    const std::string root = folder.Path().string() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {root + "LIB.ASM", root + "lib.asm"},
+        {root + "lib.asm", root + "lib.asm"},
+        {root + "SUB\\DEEPER\\X.ASM", root + "sub/deeper/x.asm"},
+        {root + "Sub/Deeper\\x.Asm", root + "sub/deeper/x.asm"},
+        {root + "BOTH.ASM", root + "BOTH.ASM"},
+        {root + "both.asm", root + "both.asm"},
+        {root + "MISSING.ASM", root + "MISSING.ASM"},
+        {root + "SUB\\MISSING\\X.ASM", root + "SUB\\MISSING\\X.ASM"},
+    };
+    for (const auto& [written, found] : cases)
+        EXPECT_EQ(found, ResolveSourcePath(written)) << written;
+
+    EXPECT_TRUE(PathExists(root + "SUB\\DEEPER"));
+    FileContents contents = ReadWholeFile(root + "LIB.ASM");
+    EXPECT_EQ(FileStatus::Ok, contents.Status);
+    EXPECT_EQ("lower", contents.Bytes);
+    EXPECT_EQ("upper", ReadWholeFile(root + "BOTH.ASM").Bytes);
+}
+
+TEST(PortableLookup, SourcesWrittenOnWindowsAssembleWithTheirNamesKept)
+{
+    TempFolder folder;
+    folder.Write("main.asm",
+                 "        INCLUDE LIB.ASM\n"
+                 "        INCLUDE \"SUB\\X.ASM\"\n"
+                 "        INCBIN \"" + folder.Path().string() + "/DATA\\ONE.BIN\"\n");
+    folder.Write("lib.asm", "        NOP\n");
+    folder.Write("sub/x.asm", "        HALT\n");
+    folder.Write("data/one.bin", "\x41");
+    std::string element = "@";
+    element += folder / "MAIN.ASM";
+    ASSERT_EQ(0, RunProgram(QuilloProgram(), element));
+    std::string report = ReadFileBytes(folder / "MAIN.log");
+    EXPECT_NE(std::string::npos, report.find("[FILE]=MAIN.ASM\r\n[INCLUDES]=LIB.ASM,X.ASM\r\n")) << report;
+    EXPECT_EQ(std::string::npos, report.find("[ERRORS]")) << report;
+    EXPECT_NE(std::string::npos, report.find("[SIZE]=0003H")) << report;
+}
+
+}  // namespace
