@@ -322,6 +322,8 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     for (const std::string& line : report.SummaryLines)
         out << ReadableSummaryLine(launch, line) << "\n";
 
+    // The account comes first also where the two streams share one window.
+    out.flush();
     for (const ReportError& fatal : report.Errors)
         PrintFatalError(launch, fatal, err);
     if (!imageWritten)
