@@ -149,6 +149,17 @@ void ReadLines(RunState& state, Loader& loader)
 
 }  // namespace
 
+std::vector<std::string> SplitSourceLines(std::string_view bytes)
+{
+    OpenSource source;
+    source.Bytes.assign(bytes);
+    std::string buffer;
+    std::vector<std::string> lines;
+    while (!AtEnd(source))
+        lines.emplace_back(ReadLine(source, buffer));
+    return lines;
+}
+
 int LoadSource(RunState& state)
 {
     state.IncludesText.clear();

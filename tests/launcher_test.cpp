@@ -1,0 +1,365 @@
+// quillo-run, run as a real process from a chosen folder, with the quillo that the build made
+// beside it; the expected accounts are worked out by hand from the sources in each test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "report_reading.h"
+#include "source_locations.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LauncherRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Starts program from folder with the usual argv (its own path first) and captures both streams.
+LauncherRun RunCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder)
+{
+    TempFolder capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    LauncherRun run;
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadFileBytes(outPath);
+    run.Err = ReadFileBytes(errPath);
+    return run;
+}
+
+LauncherRun RunLauncherIn(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    return RunCapturing(QUILLO_RUN_PROGRAM, arguments, folder);
+}
+
+// The elapsed time changes from run to run: its value becomes "*".
+std::string MaskElapsed(std::string text)
+{
+    const std::string key = "  elapsed:       ";
+    size_t start = text.find(key);
+    if (start == std::string::npos)
+        return text;
+    start += key.size();
+    size_t end = text.find(" s\n", start);
+    if (end == std::string::npos)
+        return text;
+    return text.substr(0, start) + "*" + text.substr(end);
+}
+
+std::string QuilloFolder()
+{
+    return fs::canonical(fs::path(QUILLO_RUN_PROGRAM).parent_path()).string();
+}
+
+TEST(LauncherRunTest, CleanRunPrintsTheImageAndTheSummary)
+{
+    TempFolder folder;
+    folder.Write("prog.asm",
+                 "; prog.asm\n"
+                 "        ORG 8000\n"
+                 "START:  LD A,1         ; 3E 01\n"
+                 "        RET            ; C9\n"
+                 "        ENTRY START\n");
+    LauncherRun run = RunLauncherIn(folder.Path(), {"prog.asm"});
+    EXPECT_EQ(0, run.Status);
+    // 162 + 6 ("QUILLO") + 3 code bytes; checksum 3E + 01 + C9 = 0108H.
+    EXPECT_EQ("Assembled prog.asm: no fatal errors\n"
+              "  image:         prog.kqt (171 bytes)\n"
+              "  report:        prog.log\n"
+              "  source:        prog.asm\n"
+              "  processor:     Z80\n"
+              "  elapsed:       * s\n"
+              "  origin:        8000H\n"
+              "  entry point:   8000H\n"
+              "  code size:     0003H (3 bytes)\n"
+              "  instructions:  2\n"
+              "  labels:        1\n"
+              "  checksum:      0108H\n",
+              MaskElapsed(run.Out));
+    EXPECT_EQ("", run.Err);
+    EXPECT_EQ(171u, fs::file_size(folder / "prog.kqt"));
+}
+
+TEST(LauncherRunTest, FatalErrorsPointAtTheirFileLineAndStatement)
+{
+    TempFolder folder;
+    folder.Write("main.asm",
+                 "; main\n"                      // line 0
+                 "        NOP\n"                 // line 1, 0000: 00
+                 "        INCLUDE \"lib.asm\"\n"  // replaced by the three lines of lib.asm
+                 "START:\tBAD\r\n"               // line 5: Syntax Error; the tab is one column
+                 "        INCBIN \"nothing.bin\"\n");  // line 6: file not found
+    folder.Write("lib.asm",
+                 "; lib\n"               // line 2
+                 "        LDX A,5\n"     // line 3: Syntax Error, the first error line
+                 "HERE:   JR 200H\n");   // line 4, 0001: 200H - 0003H is out of range
+    LauncherRun run = RunLauncherIn(folder.Path(), {"main.asm"});
+    EXPECT_EQ(1, run.Status);
+    // 162 + 6 + 3 code bytes (NOP and the JR).
+    EXPECT_EQ("Assembled main.asm: 4 fatal errors\n"
+              "  image:         main.kqt (171 bytes)\n"
+              "  report:        main.log\n"
+              "  source:        main.asm\n"
+              "  includes:      lib.asm\n"
+              "  processor:     Z80\n"
+              "  elapsed:       * s\n"
+              "  first error:   lib.asm:2: LDX A,5\n"
+              "  fatal errors:  4\n",
+              MaskElapsed(run.Out));
+    EXPECT_EQ("lib.asm:2:9: error: Syntax Error\n"
+              "        LDX A,5\n"
+              "        ^\n"
+              "  included from main.asm:3\n"
+              "lib.asm:3:9: error: Jump Relative Out of Range\n"
+              "HERE:   JR 200H\n"
+              "        ^\n"
+              "  included from main.asm:3\n"
+              "main.asm:4:8: error: Syntax Error\n"
+              "START:\tBAD\n"
+              "      \t^\n"
+              "main.asm:5:9: error: file not found: nothing.bin\n"
+              "        INCBIN \"nothing.bin\"\n"
+              "        ^\n"
+              "  note: INCBIN looks for a relative name in the folder of quillo, " +
+                  QuilloFolder() + "\n",
+              run.Err);
+}
+
+TEST(LauncherRunTest, LoadingAndCapacityErrorsStillNameAPlace)
+{
+    TempFolder folder;
+    // A missing include is reported for the INCLUDE line itself, nested one level down.
+    folder.Write("outer.asm", "        NOP\n        INCLUDE inner.asm\n");
+    folder.Write("inner.asm", "; inner\nX:      INCLUDE \"gone.asm\" ; not there\n");
+    LauncherRun missing = RunLauncherIn(folder.Path(), {"outer.asm"});
+    EXPECT_EQ(1, missing.Status);
+    EXPECT_EQ("inner.asm:2:9: error: File gone.asm Not Found\n"
+              "X:      INCLUDE \"gone.asm\" ; not there\n"
+              "        ^\n"
+              "  included from outer.asm:2\n",
+              missing.Err);
+
+    // One line more than the loader holds: the error names no loaded line.
+    folder.Write("big.asm", std::string(131073, '\n'));
+    LauncherRun big = RunLauncherIn(folder.Path(), {"big.asm"});
+    EXPECT_EQ(1, big.Status);
+    EXPECT_EQ("big.asm: error: Too Many Source Lines\n", big.Err);
+    // Nothing emitted: 162 + 6 + 0.
+    EXPECT_EQ("Assembled big.asm: 1 fatal error\n"
+              "  image:         big.kqt (168 bytes)\n"
+              "  report:        big.log\n"
+              "  source:        big.asm\n"
+              "  processor:     Z80\n"
+              "  elapsed:       * s\n"
+              "  fatal errors:  1\n",
+              MaskElapsed(big.Out));
+}
+
+TEST(LauncherRunTest, NologLeavesTheOlderReportUnread)
+{
+    TempFolder folder;
+    folder.Write("quiet.asm", "        NOP\n        NOLOG\n");
+    const std::string older = "[FILE]=quiet.asm\r\n\r\n\r\n[CODE]\r\n\r\n[ERRORS]\r\n1       Syntax Error\r\n";
+    folder.Write("quiet.log", older);
+    fs::last_write_time(folder / "quiet.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    LauncherRun run = RunLauncherIn(folder.Path(), {"quiet.asm"});
+    EXPECT_EQ(0, run.Status);
+    EXPECT_EQ("Assembled quiet.asm: no report was written (the source contains NOLOG)\n"
+              "  image:         quiet.kqt (169 bytes)\n",
+              run.Out);
+    EXPECT_EQ("", run.Err);
+    EXPECT_EQ(older, ReadFileBytes(folder / "quiet.log"));
+}
+
+TEST(LauncherRunTest, SourceInAnotherFolderWithBlanksInItsPath)
+{
+    TempFolder folder;
+    folder.Write("my sources/first prog.asm", "        HALT\n");
+    folder.Write("work/.keep", "");
+    const std::string sources = (folder.Path() / "my sources").string();
+
+    // Below the working folder paths are shown relative to it.
+    LauncherRun below = RunLauncherIn(folder.Path(), {"my sources/./first prog.asm"});
+    EXPECT_EQ(0, below.Status);
+    EXPECT_EQ("Assembled my sources/first prog.asm: no fatal errors\n"
+              "  image:         my sources/first prog.kqt (169 bytes)\n"
+              "  report:        my sources/first prog.log\n"
+              "  source:        first prog.asm\n"
+              "  processor:     Z80\n"
+              "  elapsed:       * s\n"
+              "  code size:     0001H (1 byte)\n"
+              "  instructions:  1\n"
+              "  checksum:      0076H\n",
+              MaskElapsed(below.Out));
+
+    // Elsewhere they are absolute; the outputs land beside the source, not beside quillo.
+    fs::remove(sources + "/first prog.kqt");
+    fs::remove(sources + "/first prog.log");
+    LauncherRun elsewhere = RunLauncherIn(folder / "work", {"../my sources/first prog.asm"});
+    EXPECT_EQ(0, elsewhere.Status);
+    EXPECT_EQ("Assembled " + sources + "/first prog.asm: no fatal errors\n"
+              "  image:         " + sources + "/first prog.kqt (169 bytes)\n"
+              "  report:        " + sources + "/first prog.log\n",
+              elsewhere.Out.substr(0, elsewhere.Out.find("  source:")));
+    EXPECT_TRUE(fs::exists(sources + "/first prog.kqt"));
+    EXPECT_FALSE(fs::exists(QuilloFolder() + "/first prog.kqt"));
+}
+
+TEST(LauncherRunTest, NothingAssembledGivesStatusTwo)
+{
+    TempFolder folder;
+    LauncherRun missing = RunLauncherIn(folder.Path(), {"nope.asm"});
+    EXPECT_EQ(2, missing.Status);
+    EXPECT_EQ("", missing.Out);
+    EXPECT_EQ("quillo-run: nope.asm: no such file\n", missing.Err);
+    EXPECT_FALSE(fs::exists(folder / "nope.log"));
+
+    folder.Write("dir.asm/x", "");
+    LauncherRun notAFile = RunLauncherIn(folder.Path(), {"dir.asm"});
+    EXPECT_EQ(2, notAFile.Status);
+    EXPECT_EQ("quillo-run: dir.asm: not a file\n", notAFile.Err);
+
+    // A launcher without quillo beside it.
+    fs::copy_file(QUILLO_RUN_PROGRAM, folder / "quillo-run");
+    folder.Write("a.asm", "        NOP\n");
+    LauncherRun alone = RunCapturing(folder / "quillo-run", {"a.asm"}, folder.Path());
+    EXPECT_EQ(2, alone.Status);
+    EXPECT_EQ("quillo-run: quillo was not found beside quillo-run, in " + folder.Path().string() + "\n", alone.Err);
+}
+
+TEST(LauncherRunTest, OutputsThatCannotBeWrittenAreNamed)
+{
+    // A folder in the way makes the write fail, even for root.
+    struct Case {
+        std::string Blocked;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"b.kqt", "quillo-run: the image could not be written: b.kqt\n"},
+        {"b.log", "quillo-run: the report could not be written: b.log\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        folder.Write("b.asm", "        NOP\n");
+        folder.Write(c.Blocked + "/keep", "");
+        LauncherRun run = RunLauncherIn(folder.Path(), {"b.asm"});
+        EXPECT_EQ(2, run.Status) << c.Blocked;
+        EXPECT_EQ(c.Message, run.Err) << c.Blocked;
+    }
+}
+
+TEST(LauncherRunTest, OptionsAndUsage)
+{
+    TempFolder folder;
+    LauncherRun help = RunLauncherIn(folder.Path(), {"--help"});
+    EXPECT_EQ(0, help.Status);
+    EXPECT_EQ("Usage: quillo-run SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
+    LauncherRun version = RunLauncherIn(folder.Path(), {"--version"});
+    EXPECT_EQ(0, version.Status);
+    EXPECT_EQ("quillo-run 1.0.0\n", version.Out);
+
+    const std::vector<std::string> wrong[] = {{}, {"a.asm", "b.asm"}, {"--list"}};
+    for (const std::vector<std::string>& arguments : wrong) {
+        LauncherRun run = RunLauncherIn(folder.Path(), arguments);
+        EXPECT_EQ(2, run.Status);
+        EXPECT_EQ("", run.Out);
+        EXPECT_NE(std::string::npos, run.Err.find("Usage: quillo-run SOURCE (or --help)\n"));
+    }
+}
+
+// Every example assembles cleanly from a copy of the tree; INCBIN names count from bin/.
+TEST(LauncherRunTest, ExamplesAssembleWithoutErrors)
+{
+    TempFolder tree;
+    fs::copy(QUILLO_EXAMPLES, tree / "examples", fs::copy_options::recursive);
+    fs::create_directories(tree / "build/bin");
+    fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
+    fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    int examples = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree / "examples")) {
+        std::string name = entry.path().filename().string();
+        // The files that examples include are named ".inc".
+        if (entry.path().extension() != ".asm")
+            continue;
+        ++examples;
+        LauncherRun run = RunCapturing(tree / "build/bin/quillo-run", {entry.path().string()}, tree.Path());
+        EXPECT_EQ(0, run.Status) << name << "\n" << run.Out << run.Err;
+        EXPECT_EQ("", run.Err) << name;
+    }
+    EXPECT_GE(examples, 4);
+}
+
+TEST(StatementColumnTest, FindsTheStatementAfterTheLabel)
+{
+    struct Case {
+        const char* Line;
+        int Column;
+    };
+    const Case cases[] = {
+        {"        NOP", 9},
+        {"START:  LD A,1", 9},
+        {"START:\tLD A,1", 8},
+        {"\t\tLD A,1", 3},
+        {"A: B: LD A,1", 4},               // only the first colon ends a label
+        {"  .X: NOP", 7},
+        {": NOP", 3},                       // a colon at the start opens an empty label
+        {"::X: NOP", 6},
+        {"  DEFM \"A:B\"", 3},              // a colon in quotes ends no label
+        {"DEFB ':'", 1},                    // nor does a character literal
+        {"  LD A,1 ; time: 5", 3},          // nor one in a comment
+        {"LABEL:", 0},
+        {"LABEL: ; comment", 0},
+        {"", 0},
+        {"INCLUDE C:\\X.ASM", 11},          // the drive's colon ends the label field
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Column, StatementColumn(c.Line)) << c.Line;
+}
+
+TEST(ReportReadingTest, SummaryAndErrorRecords)
+{
+    ReportContents report = ReadReportText(
+        "[FILE]=x.asm\r\n[CPU]=Z80\r\n\r\n\r\n"
+        "[STRUCTURES]\r\n[ERRORS]\r\n\r\n[CODE]\r\n1     0000  00          NOP\r\nSyntax Error\r\n"
+        "\r\n[ERRORS]\r\n2       Syntax Error\r\n12345678File  a b Not Found\r\n");
+    EXPECT_EQ((std::vector<std::string>{"[FILE]=x.asm", "[CPU]=Z80"}), report.SummaryLines);
+    ASSERT_EQ(2u, report.Errors.size());
+    EXPECT_EQ(2, report.Errors[0].Line);
+    EXPECT_EQ("Syntax Error", report.Errors[0].Message);
+    EXPECT_EQ(12345678, report.Errors[1].Line);
+    EXPECT_EQ("File  a b Not Found", report.Errors[1].Message);
+
+    // A structure named [ERRORS] is no errors section.
+    EXPECT_TRUE(ReadReportText("[FILE]=x.asm\n\n\n[STRUCTURES]\n[ERRORS]\n\n[CODE]\n").Errors.empty());
+}
+
+}  // namespace
