@@ -111,8 +111,12 @@ void FakePlatform::CloseKey(KeyHandle key)
 void FakePlatform::ShowInformation(const std::string& text, const std::string& caption)
 {
     Record("ShowInformation \"" + text + "\" \"" + caption + "\"");
-    if (!ProcessEnded && WhileMessageShows)
-        WhileMessageShows();
+    // One round of messages for each message box, even if the wizard shows another inside it.
+    if (!ProcessEnded && WhileMessageShows) {
+        std::function<void()> messages = std::move(WhileMessageShows);
+        WhileMessageShows = nullptr;
+        messages();
+    }
 }
 
 void FakePlatform::EndProcess(unsigned code)

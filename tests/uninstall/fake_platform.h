@@ -22,7 +22,7 @@ public:
     std::map<int, std::string> SpecialFolders;  // by CSIDL; a missing entry makes the lookup fail
     std::map<int, int> Marks;           // check mark of each check box
 
-    // Runs while the completion message shows, as the dialog's messages would.
+    // Runs once while the next message box shows, as the dialog's messages would.
     std::function<void()> WhileMessageShows;
 
     // Set by EndProcess. The real process is gone then, so later calls are not logged.
