@@ -13,11 +13,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// On Windows a path's bytes are in the system's ANSI code page, as the command line gives them
+// and as fopen takes them. The ANSI calls read them alike; std::filesystem would take them for
+// Latin-1 and miss a folder named with "€" or "Œ".
+bool ExistsAsWritten(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Missing, NotAFile, Unreadable, or Ok for a disk file that can be opened for reading.
+FileStatus StatusOf(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileStatus::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileStatus::NotAFile;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FileStatus::Unreadable;
+    // CON, NUL or COM1 open as well; reading a device could wait for ever.
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk ? FileStatus::Ok : FileStatus::NotAFile;
+}
+#else
 bool ExistsAsWritten(const std::string& path)
 {
     std::error_code error;
     return fs::exists(fs::path(path), error);
 }
+
+FileStatus StatusOf(const std::string& path)
+{
+    std::error_code error;
+    fs::file_status status = fs::status(fs::path(path), error);
+    if (error || !fs::exists(status))
+        return FileStatus::Missing;
+    // Opening a pipe or a device could block or never end: only regular files are read.
+    return fs::is_regular_file(status) ? FileStatus::Ok : FileStatus::NotAFile;
+}
+#endif
 
 #ifndef _WIN32
 char LowerCase(char c)
@@ -65,6 +103,24 @@ bool ReplaceFile(const std::string& from, const std::string& to)
 #endif
 }
 
+// Outputs go beside the source, and their folder part is written as the source's path was:
+// on POSIX it is looked up as ResolveSourcePath does. The file name stays as written, since
+// the file need not exist yet.
+std::string ResolveOutputPath(const std::string& path)
+{
+#ifdef _WIN32
+    return path;
+#else
+    size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos || ExistsAsWritten(path.substr(0, separator + 1)))
+        return path;
+    std::string folder = ResolveSourcePath(path.substr(0, separator));
+    if (!ExistsAsWritten(folder))
+        return path;
+    return folder + "/" + path.substr(separator + 1);
+#endif
+}
+
 }  // namespace
 
 std::string ResolveSourcePath(const std::string& path)
@@ -102,17 +158,9 @@ FileContents ReadWholeFile(const std::string& writtenPath)
 {
     FileContents contents;
     const std::string path = ResolveSourcePath(writtenPath);
-    std::error_code error;
-    fs::file_status status = fs::status(fs::path(path), error);
-    if (error || !fs::exists(status)) {
-        contents.Status = FileStatus::Missing;
+    contents.Status = StatusOf(path);
+    if (contents.Status != FileStatus::Ok)
         return contents;
-    }
-    // Opening a pipe or a device could block or never end: only regular files are read.
-    if (!fs::is_regular_file(status)) {
-        contents.Status = FileStatus::NotAFile;
-        return contents;
-    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         contents.Status = FileStatus::Unreadable;
@@ -130,8 +178,9 @@ FileContents ReadWholeFile(const std::string& writtenPath)
     return contents;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes)
+bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)
 {
+    const std::string path = ResolveOutputPath(writtenPath);
     std::string temporary = path + ".tmp~";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
@@ -140,8 +189,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     written = (std::fclose(file) == 0) && written;
     if (written && ReplaceFile(temporary, path))
         return true;
-    std::error_code error;
-    fs::remove(fs::path(temporary), error);
+    std::remove(temporary.c_str());
     return false;
 }
 

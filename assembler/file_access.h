@@ -32,7 +32,8 @@ bool PathExists(const std::string& path);
 FileContents ReadWholeFile(const std::string& path);
 
 // Writes bytes to a temporary file beside path and renames it over path, so that
-// a failed write never leaves a truncated file in place of the previous one.
+// a failed write never leaves a truncated file in place of the previous one. The
+// folder part of path is looked up as ResolveSourcePath does; the name is kept.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // Milliseconds of a monotonic clock.

@@ -71,9 +71,9 @@ FileSnapshot TakeSnapshot(const std::string& path)
     FileSnapshot snapshot;
     snapshot.Path = path;
     std::error_code error;
-    snapshot.Existed = fs::exists(path, error);
+    snapshot.Existed = fs::exists(NativePath(path), error);
     if (snapshot.Existed)
-        snapshot.Time = fs::last_write_time(path, error);
+        snapshot.Time = fs::last_write_time(NativePath(path), error);
     return snapshot;
 }
 
@@ -81,20 +81,20 @@ FileSnapshot TakeSnapshot(const std::string& path)
 bool WrittenSince(const FileSnapshot& before)
 {
     std::error_code error;
-    if (!fs::is_regular_file(before.Path, error))
+    if (!fs::is_regular_file(NativePath(before.Path), error))
         return false;
-    fs::file_time_type now = fs::last_write_time(before.Path, error);
+    fs::file_time_type now = fs::last_write_time(NativePath(before.Path), error);
     return !error && (!before.Existed || now != before.Time);
 }
 
 // Below the working folder a path is shown relative to it, as the user would type it.
 std::string DisplayPath(const std::string& path, const fs::path& workingFolder)
 {
-    fs::path normal = fs::path(path).lexically_normal();
+    fs::path normal = NativePath(path).lexically_normal();
     fs::path relative = normal.lexically_relative(workingFolder);
     if (!relative.empty() && *relative.begin() != "..")
-        return relative.string();
-    return normal.string();
+        return NarrowPath(relative);
+    return NarrowPath(normal);
 }
 
 std::string Counted(size_t count, const char* singular, const char* plural)
@@ -252,9 +252,9 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     std::error_code error;
     launch.WorkingFolder = fs::current_path(error);
     // quillo resolves relative paths from its own folder; an absolute path means what the user meant.
-    launch.Source = ResolveSourcePath(fs::absolute(arguments[0], error).lexically_normal().string());
+    launch.Source = ResolveSourcePath(NarrowPath(fs::absolute(NativePath(arguments[0]), error).lexically_normal()));
     const std::string shownSource = DisplayPath(launch.Source, launch.WorkingFolder);
-    fs::file_status sourceStatus = fs::status(launch.Source, error);
+    fs::file_status sourceStatus = fs::status(NativePath(launch.Source), error);
     if (!fs::exists(sourceStatus)) {
         err << "quillo-run: " << shownSource << ": no such file\n";
         return NothingAssembled;
@@ -265,8 +265,8 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     }
 
     launch.QuilloFolder = ProgramFolder();
-    const std::string quillo = (fs::path(launch.QuilloFolder) / QuilloFileName()).string();
-    if (!fs::is_regular_file(quillo, error)) {
+    const std::string quillo = NarrowPath(NativePath(launch.QuilloFolder) / QuilloFileName());
+    if (!fs::is_regular_file(NativePath(quillo), error)) {
         err << "quillo-run: quillo was not found beside quillo-run, in " << launch.QuilloFolder << "\n";
         return NothingAssembled;
     }
@@ -312,10 +312,12 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         out << Counted(report.Errors.size(), "fatal error", "fatal errors") << "\n";
     if (imageWritten) {
         out << NameColumn("image") << DisplayPath(imagePath, launch.WorkingFolder);
-        if (reportReplacesImage)
+        if (reportReplacesImage) {
             out << " (replaced by the report, which has the same name)\n";
-        else
-            out << " (" << Counted(static_cast<size_t>(fs::file_size(imagePath, error)), "byte", "bytes") << ")\n";
+        } else {
+            auto size = static_cast<size_t>(fs::file_size(NativePath(imagePath), error));
+            out << " (" << Counted(size, "byte", "bytes") << ")\n";
+        }
     }
     if (reportWritten)
         out << NameColumn("report") << DisplayPath(reportPath, launch.WorkingFolder) << "\n";

@@ -13,6 +13,16 @@ std::string QuilloFileName()
     return "quillo";
 }
 
+std::filesystem::path NativePath(const std::string& path)
+{
+    return path;
+}
+
+std::string NarrowPath(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
 ProcessResult RunWithElement0(const std::string& program, const std::string& element0)
 {
     ProcessResult result;

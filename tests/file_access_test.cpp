@@ -2,9 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "test_support.h"
 
 namespace {
+
+std::set<std::string> FileNames(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 TEST(PortableLookup, ResolvesCaseAndBackslashesButPrefersExactNames)
 {
@@ -51,6 +62,34 @@ TEST(PortableLookup, SourcesWrittenOnWindowsAssembleWithTheirNamesKept)
     EXPECT_NE(std::string::npos, report.find("[FILE]=MAIN.ASM\r\n[INCLUDES]=LIB.ASM,X.ASM\r\n")) << report;
     EXPECT_EQ(std::string::npos, report.find("[ERRORS]")) << report;
     EXPECT_NE(std::string::npos, report.find("[SIZE]=0003H")) << report;
+}
+
+
+TEST(PortableLookup, OutputsGoIntoTheFolderTheLookupFinds)
+{
+    TempFolder folder;
+    folder.Write("sub/deeper/keep", "");
+    folder.Write("both/keep", "");
+    folder.Write("BOTH/keep", "");
+    const std::string root = folder.Path().string() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"SUB\\DEEPER\\OUT.KQT", "sub/deeper/OUT.KQT"},
+        {"Sub/Deeper\\out.log", "sub/deeper/out.log"},
+        {"BOTH\\x.log", "BOTH/x.log"},
+        {"both/y.log", "both/y.log"},
+    };
+    for (const auto& [written, found] : cases) {
+        ASSERT_TRUE(WriteFileReplacing(root + written, written)) << written;
+        EXPECT_EQ(written, ReadFileBytes(root + found)) << written;
+    }
+    EXPECT_EQ((std::set<std::string>{"keep", "OUT.KQT", "out.log"}), FileNames(folder.Path() / "sub/deeper"));
+    EXPECT_EQ((std::set<std::string>{"BOTH", "both", "sub"}), FileNames(folder.Path()));
+
+    // The source named as on Windows: its image and report are written beside it.
+    folder.Write("src/main.asm", "        NOP\n");
+    ASSERT_EQ(0, RunProgram(QuilloProgram(), "@" + root + "SRC\\MAIN.ASM"));
+    EXPECT_EQ((std::set<std::string>{"main.asm", "MAIN.kqt", "MAIN.log"}), FileNames(folder.Path() / "src"));
+    EXPECT_EQ((std::set<std::string>{"BOTH", "both", "src", "sub"}), FileNames(folder.Path()));
 }
 
 }  // namespace
