@@ -1,52 +1,39 @@
 #!/usr/bin/env bash
-# End-to-end test of the uninstall wizard under wine: a fresh prefix with a temporary HOME,
-# the product installed into it (files, shortcuts, registry keys), the x86-64 wizard started
-# from the installation folder and operated by wine_driver.exe through user32, and what was
-# removed and what stayed checked from outside, for each way through the dialog.
+# End-to-end test of the uninstall wizard under wine: the product installed into the test
+# run's wine prefix (files, shortcuts, registry keys), the x86-64 wizard started from the
+# installation folder and operated by wine_driver.exe through user32, and what was removed
+# and what stayed checked from outside, for each way through the dialog. At the end the
+# product is taken out of the prefix again, which the other wine tests share.
 #
-# Usage: wine_test.sh WINDOWS_X86_64_BUILD_FOLDER   (ctest runs it as uninstall_wine)
-# Uses wine's null display driver, so it needs no X server.
+# Usage: wine_test.sh WINDOWS_X86_64_BUILD_FOLDER WINE_ROOT
+# ctest runs it as uninstall_wine, in the prefix of the fixture wine_prefix
+# (tests/windows/wine_prefix.sh): a temporary HOME and wine's null display driver, so it
+# needs no X server.
 set -uo pipefail
 
-# The whole run is bounded; the EXIT trap below stops the prefix's wineserver.
+# The whole run is bounded; the EXIT trap below stops a wizard that was left running.
 if [ -z "${UNINSTALL_WINE_TEST_TIMED:-}" ]; then
     export UNINSTALL_WINE_TEST_TIMED=1
     exec timeout 300 "$0" "$@"
 fi
 
 started=$SECONDS
+. "$(dirname "$0")/../windows/wine_env.sh"
 build=${1:-}
+root=${2:-}
 wizard=$build/uninstall/uninstall.exe
 driver=$build/uninstall/uninstall_wine_driver.exe
 
-missing=()
-command -v x86_64-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-x86-64)
-for tool in wine wineboot wineserver; do
-    command -v $tool >/dev/null || { missing+=(wine); break; }
-done
-[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || missing+=(wine64)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "FAIL: the wine test needs the Debian packages: ${missing[*]} (tools/install-test-deps installs them)"
-    exit 1
-fi
+quillo_wine_require_packages || exit 1
 if [ -z "$build" ] || [ ! -f "$wizard" ] || [ ! -f "$driver" ]; then
     echo "FAIL: no x86-64 Windows build in '$build': configure again and build (cmake -S . -B build && cmake --build build)"
     exit 1
 fi
-
-work=$(mktemp -d /tmp/uninstall-wine.XXXXXX)
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# wineboot links the profile's Desktop and other folders to $HOME: a temporary one keeps the
-# wizard away from every real file.
-export HOME=$work/home USER=$(id -un)
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 124' TERM INT
+if [ -z "$root" ] || [ ! -d "$root/prefix" ]; then
+    echo "FAIL: no wine prefix in '$root': run the test through ctest (fixture wine_prefix)"
+    exit 1
+fi
+quillo_wine_use_prefix "$root"
 
 failures=0
 fail() {
@@ -54,21 +41,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-timeout 120 wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
-cat > "$work/setup.reg" <<'REG'
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Wine\Drivers]
-"Graphics"="null"
-REG
-timeout 60 wine regedit /S "$(winepath -w "$work/setup.reg")" || { echo "FAIL: regedit"; exit 1; }
-# The desktop process must start again to take up the null driver.
-wineserver -k
 drive=$WINEPREFIX/drive_c
 profile=$drive/users/$USER
-for folder in Desktop Documents Downloads Music Pictures Videos Templates; do
-    if [ -L "$profile/$folder" ]; then rm "$profile/$folder" && mkdir "$profile/$folder"; fi
-done
 
 install=$drive/Program\ Files/JW
 common_desktop=$drive/users/Public/Desktop
@@ -83,6 +57,31 @@ user_keys=('HKCU\Software\Korvane' 'HKCU\Software\Telmaris' 'HKCU\Software\JW')
 caption='Korvane uninstall Wizard'
 
 wizard_pid=
+passed=
+work=$(mktemp -d /tmp/uninstall-wine.XXXXXX)
+# Takes the product out of the shared prefix again. After a failure a wizard may still be
+# running: everything in the prefix is stopped first.
+cleanup() {
+    [ -n "$passed" ] || timeout 30 wineserver -k >/dev/null 2>&1
+    rm -rf "$install" "$common_programs/Korvane" "$user_programs/Korvane" "$decoy" \
+           "$common_desktop/Halvo.lnk" "$user_desktop/Halvo.lnk"
+    cat > "$work/remove.reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[-HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvane]
+[-HKEY_CURRENT_USER\Software\Korvane]
+[-HKEY_CURRENT_USER\Software\Telmaris]
+[-HKEY_CURRENT_USER\Software\JW]
+[-HKEY_CURRENT_USER\Software\Pellucid]
+REG
+    local removed=0
+    timeout 60 wine regedit /S "$(quillo_wine_path "$work/remove.reg")" || removed=$?
+    rm -rf "$work"
+    [ "$removed" -eq 0 ] || { echo "FAIL: regedit could not remove the product's keys"; exit 1; }
+}
+trap cleanup EXIT
+trap 'exit 124' TERM INT
+
 # Runs driver steps; when one fails, the wizard is ended rather than left to its time limit.
 drive_wizard() {
     if ! timeout 60 wine "$driver" "$@"; then
@@ -255,4 +254,5 @@ absent "$install/JW.exe" "$common_desktop/Halvo.lnk"
 drive_wizard 'haskey:HKCU\Software\Korvane' "nokey:$uninstall_key"
 
 echo "uninstall wine test: 7 scenarios, $failures failed checks, $((SECONDS - started)) s"
-[ "$failures" -eq 0 ]
+[ "$failures" -eq 0 ] && passed=1
+[ -n "$passed" ]

@@ -1,0 +1,36 @@
+# Shared by the scripts that run the Windows builds under wine: the packages they need and
+# the environment of the one wine prefix of a test run (made by wine_prefix.sh setup).
+# Sourced; it defines functions only.
+
+# Fails, naming the Debian packages, when wine or the x86-64 cross compiler is missing.
+quillo_wine_require_packages() {
+    local missing=() tool
+    command -v x86_64-w64-mingw32-g++ >/dev/null || missing+=(g++-mingw-w64-x86-64)
+    for tool in wine wineboot wineserver; do
+        command -v $tool >/dev/null || { missing+=(wine); break; }
+    done
+    [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || missing+=(wine64)
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "FAIL: the wine tests need the Debian packages: ${missing[*]} (tools/install-test-deps installs them)"
+        return 1
+    fi
+}
+
+# ROOT/prefix is the prefix and ROOT/home the HOME it is made and used with: wineboot links
+# the profile's Desktop and other folders to $HOME, and a temporary one keeps the tests away
+# from every real file. Wine's null display driver needs no X server.
+quillo_wine_use_prefix() {
+    export WINEPREFIX=$1/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export HOME=$1/home USER=$(id -un)
+    # Unix file names reach wine as UTF-8, and the ANSI code page is 1252 whatever the
+    # caller's locale: the tests use folder names with "€".
+    export LC_ALL=C.UTF-8 LANG=C.UTF-8
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# The Windows path of an absolute Unix path, through drive Z: (the whole Unix tree in a
+# fresh prefix). Saves a winepath process for each path.
+quillo_wine_path() {
+    local path=${1//\//\\}
+    echo "Z:$path"
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The one wine prefix of a test run, shared by every wine test: ctest makes it before the
+# first of them (fixture wine_prefix) and removes it after the last.
+#
+# Usage: wine_prefix.sh setup ROOT     a fresh 64-bit prefix in ROOT/prefix, HOME ROOT/home
+#        wine_prefix.sh cleanup ROOT   stops its wineserver and removes ROOT
+set -uo pipefail
+. "$(dirname "$0")/wine_env.sh"
+
+action=${1:-}
+root=${2:-}
+if [ -z "$root" ] || { [ "$action" != setup ] && [ "$action" != cleanup ]; }; then
+    echo "usage: wine_prefix.sh setup|cleanup ROOT"
+    exit 2
+fi
+quillo_wine_use_prefix "$root"
+
+stop_wineserver() {
+    if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then
+        timeout 30 wineserver -k >/dev/null 2>&1
+    fi
+    return 0
+}
+
+if [ "$action" = cleanup ]; then
+    stop_wineserver
+    rm -rf "$root"
+    exit 0
+fi
+
+started=$SECONDS
+quillo_wine_require_packages || exit 1
+# What an interrupted run left behind is not reused.
+stop_wineserver
+rm -rf "$root"
+mkdir -p "$HOME"
+
+timeout 120 wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
+if [ "$(readlink "$WINEPREFIX/dosdevices/z:")" != / ]; then
+    echo "FAIL: drive Z: of the new prefix is not the Unix root folder"
+    exit 1
+fi
+cat > "$root/setup.reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="null"
+REG
+timeout 60 wine regedit /S "$(quillo_wine_path "$root/setup.reg")" || { echo "FAIL: regedit"; exit 1; }
+# The desktop process must start again to take up the null driver.
+timeout 30 wineserver -k
+profile=$WINEPREFIX/drive_c/users/$USER
+for folder in Desktop Documents Downloads Music Pictures Videos Templates; do
+    if [ -L "$profile/$folder" ]; then rm "$profile/$folder" && mkdir "$profile/$folder"; fi
+done
+# A wineserver that stays until cleanup, and wine's own services started once: otherwise
+# every test, and every pause of more than 3 s, pays a start of about 2.5 s. Their output
+# goes nowhere, so that ctest does not wait for them at the end of this test.
+wineserver -p </dev/null >/dev/null 2>&1
+timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1 || { echo "FAIL: wine cmd"; exit 1; }
+echo "wine prefix made in $((SECONDS - started)) s: $WINEPREFIX"
