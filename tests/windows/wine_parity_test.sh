@@ -71,15 +71,20 @@ for name in "${fixtures[@]}"; do elements+=("@SIDE/fixtures €/$name.asm"); don
 for name in loader memory sprites; do elements+=("@SIDE/examples/$name.asm"); done
 elements+=("@../../examples/hello.asm" '@..\..\EXAMPLES\Split\Main.asm' "@demo.asm")
 
-linux_started=$SECONDS
-for element in "${elements[@]}"; do
-    element=${element/SIDE/$work/linux}
-    (cd "$work/linux/current €" && exec -a "$element" "$work/linux/tools €/bin/quillo") ||
-        fail "[linux] $element: exit status $?"
-done
-(cd "$work/linux/account €" && "$work/linux/tools €/bin/quillo-run" errors.asm >"$work/linux.out" 2>"$work/linux.err")
-echo $? >"$work/linux.status"
-linux_seconds=$((SECONDS - linux_started))
+# The Linux runs go on while wine works; they write their complaints into linux.failures.
+run_linux() {
+    local element started=$SECONDS
+    for element in "${elements[@]}"; do
+        element=${element/SIDE/$work/linux}
+        (cd "$work/linux/current €" && exec -a "$element" "$work/linux/tools €/bin/quillo") ||
+            echo "FAIL [linux] $element: exit status $?"
+    done
+    (cd "$work/linux/account €" && "$work/linux/tools €/bin/quillo-run" errors.asm >"$work/linux.out" 2>"$work/linux.err")
+    echo $? >"$work/linux.status"
+    echo "$((SECONDS - started))" >"$work/linux.seconds"
+}
+run_linux >"$work/linux.failures" 2>&1 &
+linux_pid=$!
 
 wine_started=$SECONDS
 windows_elements=()
@@ -96,6 +101,10 @@ driver_output=$(cd "$work/windows/current €" &&
     timeout 120 wine "$work/windows/tools €/bin/quillo-run.exe" errors.asm >"$work/windows.out" 2>"$work/windows.err")
 echo $? >"$work/windows.status"
 wine_seconds=$((SECONDS - wine_started))
+
+wait $linux_pid
+while IFS= read -r line; do fail "${line#FAIL }"; done <"$work/linux.failures"
+linux_seconds=$(cat "$work/linux.seconds")
 
 # Same names, same bytes; the report's elapsed value is the only difference allowed.
 listing() { (cd "$work/$1" && find . -type f ! -name quillo ! -name quillo-run ! -name '*.exe' | LC_ALL=C sort); }
