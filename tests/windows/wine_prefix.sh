@@ -35,27 +35,29 @@ stop_wineserver
 rm -rf "$root"
 mkdir -p "$HOME"
 
-timeout 120 wineboot -i >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
+# Wine's null display driver, set before the first wine process reads the registry: the
+# desktop process then starts with it, so no restart of the prefix is needed.
+mkdir -p "$WINEPREFIX"
+cat > "$WINEPREFIX/user.reg" <<'REG'
+WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\Wine\\Drivers]
+"Graphics"="null"
+REG
+# A wineserver that stays until cleanup, with wine's own services started once by wineboot:
+# otherwise every test, and every pause of more than 3 s, pays a start of about 2.5 s.
+# Their output goes nowhere, so that ctest does not wait for them at the end of this test.
+wineserver -p </dev/null >/dev/null 2>&1
+timeout 120 wineboot -i </dev/null >/dev/null 2>&1 || { echo "FAIL: wineboot -i"; exit 1; }
 if [ "$(readlink "$WINEPREFIX/dosdevices/z:")" != / ]; then
     echo "FAIL: drive Z: of the new prefix is not the Unix root folder"
     exit 1
 fi
-cat > "$root/setup.reg" <<'REG'
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\Software\Wine\Drivers]
-"Graphics"="null"
-REG
-timeout 60 wine regedit /S "$(quillo_wine_path "$root/setup.reg")" || { echo "FAIL: regedit"; exit 1; }
-# The desktop process must start again to take up the null driver.
-timeout 30 wineserver -k
 profile=$WINEPREFIX/drive_c/users/$USER
 for folder in Desktop Documents Downloads Music Pictures Videos Templates; do
     if [ -L "$profile/$folder" ]; then rm "$profile/$folder" && mkdir "$profile/$folder"; fi
 done
-# A wineserver that stays until cleanup, and wine's own services started once: otherwise
-# every test, and every pause of more than 3 s, pays a start of about 2.5 s. Their output
-# goes nowhere, so that ctest does not wait for them at the end of this test.
-wineserver -p </dev/null >/dev/null 2>&1
-timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1 || { echo "FAIL: wine cmd"; exit 1; }
 echo "wine prefix made in $((SECONDS - started)) s: $WINEPREFIX"
