@@ -257,6 +257,12 @@ void LoadInstructionTable(RunState& state)
 
 int FindTemplate(const RunState& state, std::string_view text)
 {
+    if (state.UseReferencePaths) {
+        for (int row = 1; row <= InstructionRowCount; ++row)
+            if (state.Instructions.Templates[row] == text)
+                return row;
+        return 0;
+    }
     auto found = state.Instructions.FirstRowOf.find(text);
     return found == state.Instructions.FirstRowOf.end() ? 0 : found->second;
 }

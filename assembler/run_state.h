@@ -111,6 +111,9 @@ struct RunState {
     int32_t SecondOperand = -1;   // value of the second one, -1 when there is none
     int32_t PadSize = 0;          // block size of the image, 0 for no padding
     int32_t CodeChecksum = 0;     // additive checksum of CodeBuffer[0..65535]
+    // Takes the plain ordered searches and none of the shortcuts, which must give the
+    // same results: the equivalence test runs a source both ways and compares.
+    bool UseReferencePaths = false;
 
     // Loading
     std::vector<std::string> SourceLines = std::vector<std::string>(SourceLinesEntries);

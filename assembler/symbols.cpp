@@ -34,6 +34,12 @@ int AppendLabel(RunState& state, std::string_view name)
 int FindLabel(const RunState& state, std::string_view name)
 {
     const LabelTable& labels = state.Labels;
+    if (state.UseReferencePaths) {
+        for (int entry = 1; entry <= labels.Count; ++entry)
+            if (labels.Names[entry] == name)
+                return entry;
+        return 0;
+    }
     auto found = labels.EntryOf.find(name);
     if (found == labels.EntryOf.end())
         return 0;

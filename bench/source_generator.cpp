@@ -500,8 +500,7 @@ std::string GenerateBenchSource(const BenchSourceOptions& options, BenchSourceFi
                        std::to_string(options.Seed));
     AddLine(start, "\tORG " + Hex(Origin, 4));
     start.Figures.ListingLines = 1;
-    if (!Accept(g, start))
-        g.Figures.Lines = g.TargetLines;  // too short even for the heading: leave it empty
+    Accept(g, start);  // a source too short for it is all comments
 
     for (;;) {
         Chunk chunk;
