@@ -40,11 +40,60 @@ inline constexpr const char* TooManySummaryLines = "Too Many Summary Lines";
 inline constexpr const char* TooManyListingLines = "Too Many Listing Lines";
 inline constexpr const char* CodeBufferOverflow = "Code Buffer Overflow";
 
+// A table of a fixed number of entries. Its storage is reserved once, at its full
+// size, and entries come into being as they are written, so that a run pays only
+// for the entries it fills: an entry not yet written reads as empty (a blank string,
+// 0). The reserved storage never moves, and nothing is stored past the last entry:
+// callers check the capacity first, and a faulty index beyond it is given a spare
+// entry instead of memory outside the table.
+template <class T>
+class FixedTable {
+public:
+    explicit FixedTable(int entries) : entries_(entries) { filled_.reserve(size()); }
+    FixedTable(const FixedTable& other) : entries_(other.entries_)
+    {
+        filled_.reserve(size());
+        filled_ = other.filled_;
+    }
+    FixedTable& operator=(const FixedTable& other)
+    {
+        entries_ = other.entries_;
+        filled_.reserve(size());
+        filled_ = other.filled_;
+        return *this;
+    }
+    FixedTable(FixedTable&&) = default;
+    FixedTable& operator=(FixedTable&&) = default;
+
+    size_t size() const { return static_cast<size_t>(entries_); }
+
+    T& operator[](size_t index)
+    {
+        if (index >= filled_.size()) {
+            if (index >= size())
+                return spare_ = T();
+            filled_.resize(index + 1);
+        }
+        return filled_[index];
+    }
+    const T& operator[](size_t index) const { return index < filled_.size() ? filled_[index] : empty_; }
+
+    // The entries from 0 up to the highest one written.
+    typename std::vector<T>::const_iterator begin() const { return filled_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return filled_.end(); }
+
+private:
+    int entries_;
+    std::vector<T> filled_;  // entries 0 .. highest written
+    T spare_{};
+    T empty_{};  // what an entry not yet written reads as
+};
+
 // A list numbered from 1: Count is the number of the last filled entry.
 template <class T>
 struct NumberedList {
-    std::vector<T> Entries;  // entry 0 is never filled
-    int Count = 0;           // filled entries, 1..Count
+    FixedTable<T> Entries;  // entry 0 is never filled
+    int Count = 0;          // filled entries, 1..Count
 
     explicit NumberedList(int entries) : Entries(entries) {}
     int Capacity() const { return static_cast<int>(Entries.size()) - 1; }
@@ -67,8 +116,8 @@ struct InstructionTable {
 
 // Label names and values, parallel, numbered from 1 in definition order.
 struct LabelTable {
-    std::vector<std::string> Names = std::vector<std::string>(LabelTableEntries);
-    std::vector<int32_t> Values = std::vector<int32_t>(LabelTableEntries);
+    FixedTable<std::string> Names{LabelTableEntries};
+    FixedTable<int32_t> Values{LabelTableEntries};
     int Count = 0;
     TextIndex EntryOf;  // name -> entry; names are unique
 };
@@ -116,7 +165,7 @@ struct RunState {
     bool UseReferencePaths = false;
 
     // Loading
-    std::vector<std::string> SourceLines = std::vector<std::string>(SourceLinesEntries);
+    FixedTable<std::string> SourceLines{SourceLinesEntries};
     int SourceLineCount = 0;  // lines loaded (n)
     bool MainSourceLoaded = false;  // the main source could be opened and read
     NumberedList<std::string> IncludedNames{IncludedNamesEntries};
@@ -142,7 +191,7 @@ struct RunState {
     NumberedList<std::string> ErrorList{ErrorListEntries};
     NumberedList<std::string> WarningList{WarningListEntries};
     NumberedList<std::string> ListingList{ListingListEntries};
-    std::vector<int32_t> ListingLineNumbers = std::vector<int32_t>(ListingLineNumbersEntries);
+    FixedTable<int32_t> ListingLineNumbers{ListingLineNumbersEntries};
     std::unordered_set<std::string> ReportedCapacityErrors;  // one record per full table
 };
 
