@@ -102,6 +102,12 @@ FileContents ReadWholeFile(const std::string& writtenPath)
         contents.Status = FileStatus::Unreadable;
         return contents;
     }
+    // One read of the size the file has now; a file that grows meanwhile is read on to its end.
+    uintmax_t size = fs::file_size(fs::path(path), error);
+    if (!error && size > 0 && size < contents.Bytes.max_size()) {
+        contents.Bytes.resize(static_cast<size_t>(size));
+        contents.Bytes.resize(std::fread(contents.Bytes.data(), 1, contents.Bytes.size(), file));
+    }
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)

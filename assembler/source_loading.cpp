@@ -1,5 +1,6 @@
 #include "source_loading.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -37,12 +38,14 @@ bool AtEnd(const OpenSource& source)
 // A line ends at LF, at NUL or at the end of the file; carriage returns are dropped wherever they stand.
 std::string_view ReadLine(OpenSource& source, std::string& buffer)
 {
-    std::string_view bytes(source.Bytes);
-    size_t end = bytes.find_first_of(std::string_view("\n\0", 2), source.Position);
-    if (end == std::string_view::npos)
-        end = bytes.size();
-    std::string_view line = bytes.substr(source.Position, end - source.Position);
-    source.Position = end + 1;
+    const char* start = source.Bytes.data() + source.Position;
+    size_t length = source.Bytes.size() - source.Position;
+    if (const void* lineFeed = std::memchr(start, '\n', length))
+        length = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
+    if (const void* nul = std::memchr(start, '\0', length))
+        length = static_cast<size_t>(static_cast<const char*>(nul) - start);
+    std::string_view line(start, length);
+    source.Position += length + 1;
     ++source.LinesRead;
     if (line.find('\r') == std::string_view::npos)
         return line;
