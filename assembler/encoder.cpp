@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "expressions.h"
@@ -10,7 +11,7 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    return text.starts_with(prefix);
 }
 
 // Character at 1-based position p, or '\0' beyond the end.
@@ -91,6 +92,9 @@ using HalfOperands = std::array<bool, 2>;
 HalfOperands MapHalfRegisters(std::string& s)
 {
     HalfOperands halves{};
+    // Every half-register name holds an X or a Y.
+    if (std::none_of(s.begin(), s.end(), [](char c) { return c == 'X' || c == 'Y'; }))
+        return halves;
     size_t space = s.find(' ');
     if (space == std::string::npos)
         return halves;
@@ -130,9 +134,22 @@ bool IsHalfOperand(std::string_view s, int p, const HalfOperands& halves)
     return commas < static_cast<int>(halves.size()) && halves[commas];
 }
 
+// Whether s can begin one of the forms of EncodeImmediateForm, by its first letter.
+bool MayBeImmediateForm(std::string_view s)
+{
+    switch (s.empty() ? '\0' : s[0]) {
+    case 'R': case 'I': case 'D': case 'W': case 'A': case 'P': case 'S': case 'E':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Forms answered before conditional assembly and the operand scan.
 bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& result)
 {
+    if (!state.UseReferencePaths && !MayBeImmediateForm(s))
+        return false;
     if (StartsWith(s, "RST ")) {
         result = "RST " + std::to_string(EvaluateExpression(state, s.substr(4)));
         return true;
@@ -186,6 +203,15 @@ void EncodeRelativeJump(RunState& state)
     state.FirstOperand = displacement & 0xFF;
 }
 
+// Index of the first ")" or "," at or after from; npos when there is none.
+size_t FindEndOfExpression(std::string_view s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] == ')' || s[i] == ',')
+            return i;
+    return std::string_view::npos;
+}
+
 bool IsEquate(std::string_view s, int p)
 {
     // The five characters from p - 1, the statement being followed by blanks.
@@ -203,6 +229,9 @@ bool IsEquate(std::string_view s, int p)
 std::string EncodeStatement(RunState& state, std::string_view statement)
 {
     state.SecondOperand = -1;
+    // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
+    if (statement.empty() && !state.UseReferencePaths)
+        return {};
     std::string result;
     if (EncodeImmediateForm(state, statement, result))
         return result;
@@ -238,7 +267,7 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
             continue;
         }
 
-        size_t end = s.find_first_of("),", p - 1);
+        size_t end = FindEndOfExpression(s, p - 1);
         size_t length = (end == std::string::npos ? s.size() : end) - (p - 1);
         std::string_view expression = std::string_view(s).substr(p - 1, length);
         ++expressions;

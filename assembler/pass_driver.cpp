@@ -15,7 +15,19 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    return text.starts_with(prefix);
+}
+
+// Whether a non-empty statement can be a directive, judged by its first letter; the
+// others go straight to the template lookup.
+bool MayBeDirective(std::string_view statement)
+{
+    switch (statement[0]) {
+    case 'O': case 'E': case 'I': case 'S': case 'W': case 'D': case 'A': case 'P': case 'N':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Text of a line from 1-based column on; empty when the line is shorter.
@@ -56,6 +68,8 @@ constexpr std::array<Directive, 8> DataDirectives = {{
 // statement is emptied when a directive took it.
 bool DispatchDirective(RunState& state, std::string_view line, std::string& statement)
 {
+    if (!state.UseReferencePaths && !MayBeDirective(statement))
+        return true;
     if (statement == "ORG %X") {
         AssembleOrg(state, line);
         statement.clear();

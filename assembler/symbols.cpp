@@ -1,5 +1,6 @@
 #include "symbols.h"
 
+#include <cstring>
 #include <string>
 
 #include "expressions.h"
@@ -12,6 +13,12 @@ std::string_view WithoutTrailing(std::string_view text, char character)
     while (!text.empty() && text.back() == character)
         text.remove_suffix(1);
     return text;
+}
+
+bool IsBlank(std::string_view text)
+{
+    static constexpr char Blanks[] = "                                                                ";
+    return text.size() < sizeof Blanks && std::memcmp(text.data(), Blanks, text.size()) == 0;
 }
 
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
@@ -53,6 +60,9 @@ int FindLabel(const RunState& state, std::string_view name)
 void DefineLabel(RunState& state, std::string_view field, int32_t value)
 {
     if (state.Pass != 1 || field.starts_with("DEFB "))
+        return;
+    // Most lines have no label: an all-blank field is passed over at once.
+    if (!state.UseReferencePaths && IsBlank(field))
         return;
     // NAME# is the label NAME: expressions drop the "#" before they look a name up.
     std::string_view name = WithoutTrailing(WithoutTrailing(field, ' '), '#');
