@@ -55,19 +55,27 @@ void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 
 std::string NormaliseLine(RunState& state, std::string_view line)
 {
+    std::string result;
+    NormaliseLineInto(state, line, result);
+    return result;
+}
+
+void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
+{
     // A line of blanks, or of blanks and a comment, is the most common line of all; it
     // leaves an empty label field and statement and changes nothing.
     if (!state.UseReferencePaths) {
         size_t first = 0;
         while (first < line.size() && (line[first] == ' ' || line[first] == Tab))
             ++first;
-        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark)
-            return std::string(LabelFieldWidth, ' ');
+        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark) {
+            result.assign(LabelFieldWidth, ' ');
+            return;
+        }
     }
 
     // The statement is collected straight into the result, behind a 40-column label field
     // that is filled in at the end; the label takes the collected text when a colon ends it.
-    std::string result;
     result.reserve(LabelFieldWidth + line.size() + 1);
     result.assign(LabelFieldWidth, ' ');
     std::string label;
@@ -143,7 +151,6 @@ std::string NormaliseLine(RunState& state, std::string_view line)
         size_t length = std::min(label.size() - labelStart, static_cast<size_t>(LabelFieldWidth));
         result.replace(0, length, label, labelStart, length);
     }
-    return result;
 }
 
 void SetProgramName(RunState& state, std::string_view text)

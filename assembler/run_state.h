@@ -89,6 +89,49 @@ private:
     T empty_{};  // what an entry not yet written reads as
 };
 
+// The loaded source lines, numbered from 0, kept end to end in one block of text
+// instead of one allocation each. A line reads as a view that stays valid until the
+// next line is stored; the loader stores each line once, and again only where an
+// include file's first line takes the place of its INCLUDE line.
+class SourceLineStore {
+public:
+    explicit SourceLineStore(int entries) : spans_(entries) {}
+
+    size_t size() const { return spans_.size(); }
+
+    std::string_view operator[](size_t index) const
+    {
+        const Span& span = spans_[index];
+        if (span.Offset == BlankSpan)
+            return BlankLine;
+        return std::string_view(text_).substr(span.Offset, span.Length);
+    }
+
+    // Nothing is stored for an index beyond the capacity.
+    void Store(size_t index, std::string_view line)
+    {
+        if (index >= size())
+            return;
+        // Blank lines, the most common of all, share one text.
+        if (line == BlankLine) {
+            spans_[index] = {BlankSpan, 0};
+            return;
+        }
+        spans_[index] = {text_.size(), line.size()};
+        text_.append(line);
+    }
+
+private:
+    static constexpr size_t BlankSpan = static_cast<size_t>(-1);
+    static constexpr std::string_view BlankLine = "                                        ";  // 40 blanks
+    struct Span {
+        size_t Offset = 0;
+        size_t Length = 0;
+    };
+    FixedTable<Span> spans_;
+    std::string text_;  // the lines stored, one after the other
+};
+
 // A list numbered from 1: Count is the number of the last filled entry.
 template <class T>
 struct NumberedList {
@@ -165,7 +208,7 @@ struct RunState {
     bool UseReferencePaths = false;
 
     // Loading
-    FixedTable<std::string> SourceLines{SourceLinesEntries};
+    SourceLineStore SourceLines{SourceLinesEntries};
     int SourceLineCount = 0;  // lines loaded (n)
     bool MainSourceLoaded = false;  // the main source could be opened and read
     NumberedList<std::string> IncludedNames{IncludedNamesEntries};

@@ -28,6 +28,7 @@ struct Loader {
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
     std::string LineBuffer;                      // a line with its carriage returns dropped
+    std::string Normalised;                      // the line just normalised
 };
 
 bool AtEnd(const OpenSource& source)
@@ -139,7 +140,8 @@ void ReadLines(RunState& state, Loader& loader)
             break;
         }
         std::string_view raw = ReadLine(source, loader.LineBuffer);
-        state.SourceLines[n] = NormaliseLine(state, raw);
+        NormaliseLineInto(state, raw, loader.Normalised);
+        state.SourceLines.Store(n, loader.Normalised);
         RecordOrigin(state, source, n);
         // Following an include grows the stack: `source` is not used after this.
         if (IncludeNameOf(state.SourceLines[n], name) && FollowInclude(state, loader, n, name))

@@ -14,7 +14,7 @@ std::unique_ptr<RunState> Assemble(const std::vector<std::string>& lines)
     auto state = NewRunState();
     state->OutputExtension = ".kqt";
     for (const std::string& line : lines)
-        state->SourceLines[state->SourceLineCount++] = NormaliseLine(*state, line);
+        state->SourceLines.Store(state->SourceLineCount++, NormaliseLine(*state, line));
     RunPasses(*state);
     return state;
 }

@@ -25,7 +25,7 @@ std::vector<std::string> Statements(const RunState& state)
 {
     std::vector<std::string> statements;
     for (int i = 0; i < state.SourceLineCount; ++i)
-        statements.push_back(state.SourceLines[i].substr(40));
+        statements.emplace_back(state.SourceLines[i].substr(40));
     return statements;
 }
 
