@@ -1,8 +1,11 @@
 #include "records.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
+
+constexpr size_t ListingTextColumn = 24;  // characters before the text of a listing line
 
 // Room for one more entry in a list numbered from 1; reports the first overflow.
 template <class T>
@@ -23,6 +26,23 @@ std::string LeftAligned(int32_t number, size_t width)
 }
 
 const char HexDigits[] = "0123456789ABCDEF";
+
+// Appends the decimal number, padded with blanks to width, without a text of its own.
+void AppendLeftAligned(std::string& text, int32_t number, size_t width)
+{
+    char digits[16];
+    size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    text.append(digits, length);
+    if (length < width)
+        text.append(width - length, ' ');
+}
+
+void AppendHex4(std::string& text, int32_t value)
+{
+    const char digits[4] = {HexDigits[(value >> 12) & 15], HexDigits[(value >> 8) & 15],
+                            HexDigits[(value >> 4) & 15], HexDigits[value & 15]};
+    text.append(digits, 4);
+}
 
 }  // namespace
 
@@ -64,12 +84,12 @@ void AddWarning(RunState& state, int32_t line, std::string_view message)
     state.WarningList.Entries[++state.WarningList.Count] = std::to_string(line) + " " + std::string(message);
 }
 
-void AddListingLine(RunState& state, std::string_view text)
+void AddListingLine(RunState& state, std::string text)
 {
     if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
         return;
     int entry = ++state.ListingList.Count;
-    state.ListingList.Entries[entry] = std::string(text);
+    state.ListingList.Entries[entry] = std::move(text);
     state.ListingLineNumbers[entry] = state.LineIndex;
 }
 
@@ -86,23 +106,35 @@ std::string Hex4(int32_t value)
 
 std::string ListingPrefix(int32_t line, int32_t address)
 {
-    return LeftAligned(line, 6).append(Hex4(address)).append("  ");
+    std::string prefix;
+    AppendLeftAligned(prefix, line, 6);
+    AppendHex4(prefix, address);
+    return prefix.append("  ");
 }
 
+// Built in place, one allocation a line: listings run to tens of thousands of lines.
 std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
                         std::string_view text)
 {
-    std::string listing = ListingPrefix(line, address);
-    for (int i = 0; i < byteCount; ++i)
-        listing.append(Hex2(bytes[i])).push_back(' ');
-    listing.resize(24, ' ');
+    std::string listing;
+    listing.reserve(ListingTextColumn + text.size());
+    AppendLeftAligned(listing, line, 6);
+    AppendHex4(listing, address);
+    listing.append("  ");
+    for (int i = 0; i < byteCount; ++i) {
+        const char digits[3] = {HexDigits[bytes[i] >> 4], HexDigits[bytes[i] & 15], ' '};
+        listing.append(digits, 3);
+    }
+    listing.resize(ListingTextColumn, ' ');
     listing.append(text);
     return listing;
 }
 
 std::string OrgListingLine(int32_t line, std::string_view text)
 {
-    std::string listing = LeftAligned(line, 24);
-    listing.resize(24, ' ');
+    std::string listing;
+    listing.reserve(ListingTextColumn + text.size());
+    AppendLeftAligned(listing, line, ListingTextColumn);
+    listing.resize(ListingTextColumn, ' ');
     return listing.append(text);
 }
