@@ -195,7 +195,7 @@ void RunPasses(RunState& state)
     state.FirstErrorLine = -1;
     state.OriginSeen = false;
     state.Labels.Count = 0;
-    state.Labels.EntryOf.clear();
+    state.Labels.Slots.clear();
     state.EntryAddress = -1;
 
     for (int pass = 1; pass <= 2; ++pass) {

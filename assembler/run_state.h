@@ -162,7 +162,10 @@ struct LabelTable {
     FixedTable<std::string> Names{LabelTableEntries};
     FixedTable<int32_t> Values{LabelTableEntries};
     int Count = 0;
-    TextIndex EntryOf;  // name -> entry; names are unique
+    // Entry numbers placed by the hash of their names, open addressing over twice as
+    // many slots as the table has entries; 0 marks a free slot. Allocated with the
+    // first label, emptied with the table.
+    std::vector<int32_t> Slots;
 };
 
 // Where one loaded line came from; filled only when RecordLineOrigins is set.

@@ -21,6 +21,16 @@ bool IsBlank(std::string_view text)
     return text.size() < sizeof Blanks && std::memcmp(text.data(), Blanks, text.size()) == 0;
 }
 
+size_t FirstSlot(const LabelTable& labels, std::string_view name)
+{
+    return std::hash<std::string_view>{}(name) & (labels.Slots.size() - 1);
+}
+
+size_t NextSlot(const LabelTable& labels, size_t slot)
+{
+    return (slot + 1) & (labels.Slots.size() - 1);
+}
+
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
 int AppendLabel(RunState& state, std::string_view name)
 {
@@ -32,7 +42,12 @@ int AppendLabel(RunState& state, std::string_view name)
     int entry = ++labels.Count;
     labels.Names[entry] = std::string(name);
     labels.Values[entry] = 0;
-    labels.EntryOf.insert_or_assign(labels.Names[entry], entry);
+    if (labels.Slots.empty())
+        labels.Slots.assign(2 * LabelTableEntries, 0);
+    size_t slot = FirstSlot(labels, name);
+    while (labels.Slots[slot] != 0)
+        slot = NextSlot(labels, slot);
+    labels.Slots[slot] = entry;
     return entry;
 }
 
@@ -47,14 +62,15 @@ int FindLabel(const RunState& state, std::string_view name)
                 return entry;
         return 0;
     }
-    auto found = labels.EntryOf.find(name);
-    if (found == labels.EntryOf.end())
+    if (labels.Slots.empty())
         return 0;
-    // The index may still remember names of a table that has been emptied since.
-    int entry = found->second;
-    if (entry < 1 || entry > labels.Count || labels.Names[entry] != name)
-        return 0;
-    return entry;
+    for (size_t slot = FirstSlot(labels, name); labels.Slots[slot] != 0; slot = NextSlot(labels, slot)) {
+        // The slots may still hold entries of a table that has been emptied since.
+        int entry = labels.Slots[slot];
+        if (entry <= labels.Count && labels.Names[entry] == name)
+            return entry;
+    }
+    return 0;
 }
 
 void DefineLabel(RunState& state, std::string_view field, int32_t value)
