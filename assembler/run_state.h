@@ -107,7 +107,7 @@ public:
         return std::string_view(text_).substr(span.Offset, span.Length);
     }
 
-    // Nothing is stored for an index beyond the capacity.
+    // Nothing is stored for an index beyond the capacity, nor past 4 GiB of text.
     void Store(size_t index, std::string_view line)
     {
         if (index >= size())
@@ -117,16 +117,21 @@ public:
             spans_[index] = {BlankSpan, 0};
             return;
         }
-        spans_[index] = {text_.size(), line.size()};
+        if (text_.size() + line.size() >= BlankSpan)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
         text_.append(line);
     }
 
+    // Room for bytes of text, so that the lines are stored without moving.
+    void Reserve(size_t bytes) { text_.reserve(bytes); }
+
 private:
-    static constexpr size_t BlankSpan = static_cast<size_t>(-1);
+    static constexpr uint32_t BlankSpan = UINT32_MAX;
     static constexpr std::string_view BlankLine = "                                        ";  // 40 blanks
     struct Span {
-        size_t Offset = 0;
-        size_t Length = 0;
+        uint32_t Offset = 0;
+        uint32_t Length = 0;
     };
     FixedTable<Span> spans_;
     std::string text_;  // the lines stored, one after the other

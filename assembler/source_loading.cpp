@@ -1,5 +1,6 @@
 #include "source_loading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -173,6 +174,10 @@ int LoadSource(RunState& state)
     FileContents mainFile = ReadWholeFile(state.SourceFile);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
+        // A stored line is never longer than its label field and the line as read.
+        const std::string& bytes = mainFile.Bytes;
+        size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+        state.SourceLines.Reserve(bytes.size() + LabelFieldWidth * std::min(lines, size_t{SourceLinesEntries}));
         OpenSource source;
         source.Bytes = std::move(mainFile.Bytes);
         source.OriginFile = 0;
