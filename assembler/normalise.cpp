@@ -18,6 +18,19 @@ char HexDigit(int value)
     return "0123456789ABCDEF"[value & 15];
 }
 
+// Characters that the scan treats in no special way: outside quotes they end a run
+// of spaces and are copied upper-cased.
+bool IsPlain(char c)
+{
+    switch (c) {
+    case CommentMark: case EndOfFileMark: case Tab: case ' ': case '"': case '\'':
+    case ',': case '(': case ')': case ':':
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -85,7 +98,21 @@ void NormaliseLineInto(RunState& state, std::string_view line, std::string& resu
     // A one-character literal leaves its second hex digit waiting to be scanned next.
     char pendingDigit = 0;
     size_t i = 0;
+    const bool shortcuts = !state.UseReferencePaths;
     while (pendingDigit != 0 || i < line.size()) {
+        if (shortcuts && pendingDigit == 0 && !quoted && IsPlain(line[i])) {
+            // A run of plain characters outside quotes is copied upper-cased in one go.
+            size_t end = i + 1;
+            while (end < line.size() && IsPlain(line[end]))
+                ++end;
+            size_t start = result.size();
+            result.append(line.substr(i, end - i));
+            for (size_t at = start; at < result.size(); ++at)
+                result[at] = UpperCase(result[at]);
+            i = end;
+            spaceRun = 0;
+            continue;
+        }
         char c;
         if (pendingDigit != 0) {
             c = pendingDigit;

@@ -58,6 +58,15 @@ std::string_view ReadLine(OpenSource& source, std::string& buffer)
     return buffer;
 }
 
+size_t CountLines(std::string_view bytes)
+{
+    size_t lines = 1;
+    for (const char* at = bytes.data(), *end = at + bytes.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
+        ++lines;
+    return lines;
+}
+
 // The include name of a normalised line, or false when the line is no INCLUDE line.
 bool IncludeNameOf(std::string_view line, std::string& name)
 {
@@ -176,7 +185,7 @@ int LoadSource(RunState& state)
         state.MainSourceLoaded = true;
         // A stored line is never longer than its label field and the line as read.
         const std::string& bytes = mainFile.Bytes;
-        size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+        size_t lines = CountLines(bytes);
         state.SourceLines.Reserve(bytes.size() + LabelFieldWidth * std::min(lines, size_t{SourceLinesEntries}));
         OpenSource source;
         source.Bytes = std::move(mainFile.Bytes);
