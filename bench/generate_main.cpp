@@ -1,5 +1,6 @@
-// Writes a benchmark source: quillo_bench_source [--lines N] [--seed S] [--out FILE]
-// (standard output without --out). The figures go to standard error.
+// Writes a benchmark source: quillo_bench_source [--lines N] [--seed S]
+// [--budget-lines M] [--out FILE] (standard output without --out). The figures go to
+// standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,10 +28,12 @@ int main(int argc, char** argv)
             options.Lines = std::atoi(value);
         else if (option == "--seed" && value)
             options.Seed = std::strtoull(value, nullptr, 10);
+        else if (option == "--budget-lines" && value)
+            options.BudgetLines = std::atoi(value);
         else if (option == "--out" && value)
             out = value;
         else {
-            std::fprintf(stderr, "usage: %s [--lines N] [--seed S] [--out FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--lines N] [--seed S] [--budget-lines M] [--out FILE]\n", argv[0]);
             return 2;
         }
         ++i;

@@ -53,6 +53,7 @@ struct Chunk {
 struct Generator {
     Random Rng;
     int TargetLines = 0;
+    int BudgetLines = 0;
     BenchSourceFigures Figures;
     int NameCount = 0;
     // Names defined so far, by what they stand for; later chunks refer to them.
@@ -482,7 +483,7 @@ bool Accept(Generator& g, Chunk& chunk)
 // whole source and end below their limits.
 bool OverBudget(const Generator& g, int used, int limit)
 {
-    double perLine = std::min(1.0, static_cast<double>(limit) / g.TargetLines);
+    double perLine = std::min(1.0, static_cast<double>(limit) / g.BudgetLines);
     return used > perLine * g.Figures.Lines;
 }
 
@@ -493,6 +494,7 @@ std::string GenerateBenchSource(const BenchSourceOptions& options, BenchSourceFi
     Generator g;
     g.Rng.State = options.Seed;
     g.TargetLines = std::max(options.Lines, 0);
+    g.BudgetLines = std::max(options.BudgetLines > 0 ? options.BudgetLines : options.Lines, 1);
     g.Text.reserve(static_cast<size_t>(g.TargetLines) * 24);
 
     Chunk start;

@@ -6,7 +6,11 @@
 
 struct BenchSourceOptions {
     int Lines = 100000;  // exact number of lines written
-    uint64_t Seed = 1;   // the same seed and line count always give the same source
+    uint64_t Seed = 1;   // the same options always give the same source
+    // The line count over which the code, label and listing budgets are spread; 0 for
+    // Lines. A source of half the lines with the budgets of the whole has the same mix
+    // of lines, so that the two show how the cost grows with the length alone.
+    int BudgetLines = 0;
 };
 
 // Figures of a generated source, counted as the source is written.
