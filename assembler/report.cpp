@@ -24,8 +24,8 @@ std::string ErrorLineText(const RunState& state)
     int32_t line = state.FirstErrorLine;
     if (line < 0 || line >= static_cast<int32_t>(state.SourceLines.size()))
         return {};
-    std::string_view text = state.SourceLines[line];
-    return text.size() > LabelFieldEnd ? std::string(text.substr(LabelFieldEnd)) : std::string();
+    std::string text = state.SourceLines.Line(line);
+    return text.size() > LabelFieldEnd ? text.substr(LabelFieldEnd) : std::string();
 }
 
 void AppendLine(std::string& report, std::string_view line)

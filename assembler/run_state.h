@@ -2,6 +2,7 @@
 // passed by reference to every operation that needs it. Nothing here is global.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -90,36 +91,52 @@ private:
 };
 
 // The loaded source lines, numbered from 0, kept end to end in one block of text
-// instead of one allocation each. A line reads as a view that stays valid until the
-// next line is stored; the loader stores each line once, and again only where an
+// instead of one allocation each. Most lines have a blank label field: of those only
+// the statement is kept, and a blank line takes no text at all. Views stay valid until
+// the next line is stored; the loader stores each line once, and again only where an
 // include file's first line takes the place of its INCLUDE line.
 class SourceLineStore {
 public:
+    static constexpr size_t FieldWidth = 40;  // the label field, columns 1 to 40
+
     explicit SourceLineStore(int entries) : spans_(entries) {}
 
     size_t size() const { return spans_.size(); }
 
-    std::string_view operator[](size_t index) const
+    // Columns 1 to 40 (fewer when the line is shorter).
+    std::string_view LabelField(size_t index) const
     {
         const Span& span = spans_[index];
-        if (span.Offset == BlankSpan)
-            return BlankLine;
-        return std::string_view(text_).substr(span.Offset, span.Length);
+        return span.Length & StatementOnly ? BlankField : Stored(span).substr(0, FieldWidth);
     }
 
-    // Nothing is stored for an index beyond the capacity, nor past 4 GiB of text.
+    // Column 41 to the end.
+    std::string_view Statement(size_t index) const
+    {
+        const Span& span = spans_[index];
+        std::string_view stored = Stored(span);
+        return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
+    }
+
+    // The whole line, label field and statement.
+    std::string Line(size_t index) const
+    {
+        return std::string(LabelField(index)).append(Statement(index));
+    }
+
+    // Nothing is stored for an index beyond the capacity, nor past 2 GiB of text.
     void Store(size_t index, std::string_view line)
     {
         if (index >= size())
             return;
-        // Blank lines, the most common of all, share one text.
-        if (line == BlankLine) {
-            spans_[index] = {BlankSpan, 0};
-            return;
+        uint32_t flag = 0;
+        if (line.substr(0, FieldWidth) == BlankField) {
+            line.remove_prefix(FieldWidth);
+            flag = StatementOnly;
         }
-        if (text_.size() + line.size() >= BlankSpan)
+        if (text_.size() + line.size() >= StatementOnly)
             return;
-        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size()) | flag};
         text_.append(line);
     }
 
@@ -127,12 +144,18 @@ public:
     void Reserve(size_t bytes) { text_.reserve(bytes); }
 
 private:
-    static constexpr uint32_t BlankSpan = UINT32_MAX;
-    static constexpr std::string_view BlankLine = "                                        ";  // 40 blanks
+    static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
+    static constexpr std::string_view BlankField = "                                        ";  // 40 blanks
     struct Span {
         uint32_t Offset = 0;
-        uint32_t Length = 0;
+        uint32_t Length = 0;  // with StatementOnly
     };
+
+    std::string_view Stored(const Span& span) const
+    {
+        return std::string_view(text_).substr(span.Offset, span.Length & ~StatementOnly);
+    }
+
     FixedTable<Span> spans_;
     std::string text_;  // the lines stored, one after the other
 };

@@ -154,7 +154,7 @@ void ReadLines(RunState& state, Loader& loader)
         state.SourceLines.Store(n, loader.Normalised);
         RecordOrigin(state, source, n);
         // Following an include grows the stack: `source` is not used after this.
-        if (IncludeNameOf(state.SourceLines[n], name) && FollowInclude(state, loader, n, name))
+        if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
         ++n;
     }

@@ -25,7 +25,7 @@ std::vector<std::string> Statements(const RunState& state)
 {
     std::vector<std::string> statements;
     for (int i = 0; i < state.SourceLineCount; ++i)
-        statements.emplace_back(state.SourceLines[i].substr(40));
+        statements.emplace_back(state.SourceLines.Line(i).substr(40));
     return statements;
 }
 
@@ -46,7 +46,7 @@ TEST(LoadSource, ReplacesTheIncludeLineByTheFileItNames)
     EXPECT_EQ(4, state->SourceLineCount);
     EXPECT_EQ((Lines{"NOP", "LD A,1", "LD B,2", "HALT"}), Statements(*state));
     // The label of the INCLUDE line goes with it.
-    EXPECT_EQ(std::string(40, ' ') + "LD A,1", state->SourceLines[1]);
+    EXPECT_EQ(std::string(40, ' ') + "LD A,1", state->SourceLines.Line(1));
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=LIB.ASM"}), Entries(state->SummaryList));
     EXPECT_EQ(0, state->ErrorList.Count);
     EXPECT_TRUE(state->MainSourceLoaded);
@@ -171,7 +171,7 @@ TEST(LoadSource, FollowsTheLabelFieldFormWithADrivePrefix)
     folder.Write("CODE.ASM", "RET");
     auto state = Load(folder / "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "HALT", "/NONE.ASM", "RET"}), Statements(*state));
-    EXPECT_EQ("INCLUDE D" + std::string(31, ' ') + "/NONE.ASM", state->SourceLines[2]);
+    EXPECT_EQ("INCLUDE D" + std::string(31, ' ') + "/NONE.ASM", state->SourceLines.Line(2));
     EXPECT_EQ((Lines{"2       File /NONE.ASM Not Found"}), Entries(state->ErrorList));
     EXPECT_EQ("LIB.ASM,DATA.ASM,NONE.ASM,CODE.ASM", state->IncludesText);
 }
@@ -258,8 +258,8 @@ TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
     EXPECT_LT(took.count(), 1000);
 
     EXPECT_EQ(SourceLinesEntries, state->SourceLineCount);
-    EXPECT_EQ(std::string(40, ' ') + "LD A,(IX+30)", state->SourceLines[0]);
-    EXPECT_EQ(std::string(40, ' ') + "LAST", state->SourceLines[SourceLinesEntries - 1]);
+    EXPECT_EQ(std::string(40, ' ') + "LD A,(IX+30)", state->SourceLines.Line(0));
+    EXPECT_EQ(std::string(40, ' ') + "LAST", state->SourceLines.Line(SourceLinesEntries - 1));
     EXPECT_EQ((Lines{"131072  Too Many Source Lines"}), Entries(state->ErrorList));
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=MORE.ASM"}), Entries(state->SummaryList));
 }
