@@ -510,18 +510,26 @@ std::string GenerateBenchSource(const BenchSourceOptions& options, BenchSourceFi
                         OverBudget(g, g.Figures.ListingLines, ListingLimit);
         bool labelsFull = OverBudget(g, g.Figures.Labels, LabelLimit);
         int kind = g.Rng.Below(100);
-        if (kind < 10 || (codeFull && labelsFull))
+        if (codeFull) {
+            // More lines than the code can fill: the rest is documentation, now and
+            // then a block of definitions, as in a heavily commented source.
+            if (kind < 12 && !labelsFull)
+                AddEquBlock(g, chunk);
+            else if (kind < 25)
+                AddLine(chunk, "");
+            else
+                AddCommentBlock(g, chunk);
+        } else if (kind < 14 || (kind >= 30 && labelsFull)) {
             AddCommentBlock(g, chunk);
-        else if (kind < 18)
+        } else if (kind < 22) {
             AddLine(chunk, "");
-        else if (kind < 30 || codeFull)
+        } else if (kind < 30) {
             labelsFull ? AddCommentBlock(g, chunk) : AddEquBlock(g, chunk);
-        else if (labelsFull)
-            AddCommentBlock(g, chunk);
-        else if (kind < 80)
+        } else if (kind < 80) {
             AddRoutine(g, chunk);
-        else
+        } else {
             AddTable(g, chunk);
+        }
         if (!Accept(g, chunk))
             break;
     }
