@@ -162,7 +162,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         {"DS ", "DEFS "}, {"DM ", "DEFM "}, {"DB ", "DEFB "}, {"DW ", "DEFW "}}};
     for (auto [shortName, longName] : ShortNames) {
         if (StartsWith(s, shortName)) {
-            result = std::string(longName).append(s.substr(3));
+            result.assign(longName).append(s.substr(3));
             return true;
         }
     }
@@ -170,7 +170,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         "DEFS ", "DEFM ", "DEFB ", "DEFW ", "WRITEAS ", "ADD16 ", "PAD ", "INCBIN ", "STRUCT ", "ENDS "};
     for (std::string_view directive : PassedThrough) {
         if (StartsWith(s, directive)) {
-            result = std::string(s);
+            result.assign(s);
             return true;
         }
     }
@@ -224,22 +224,50 @@ bool IsEquate(std::string_view s, int p)
     return true;
 }
 
+// NAME EQU expression, the name one word without blanks, commas or parentheses: the
+// operand scan would meet no operand before " EQU " and define the name there, so the
+// definition is made at once. False, with nothing done, for every other statement.
+bool DefineOneWordEquate(RunState& state, std::string_view s)
+{
+    size_t equ = s.find(" EQU ");
+    if (equ == std::string_view::npos && s.ends_with(" EQU"))
+        equ = s.size() - 4;  // the scan reads blanks past the end
+    if (equ == std::string_view::npos)
+        return false;
+    for (char c : s.substr(0, equ))
+        if (c == '(' || c == ',' || c == ' ')
+            return false;
+    DefineEquate(state, s.substr(0, equ), equ + 5 <= s.size() ? s.substr(equ + 5) : std::string_view());
+    return true;
+}
+
 }  // namespace
 
 std::string EncodeStatement(RunState& state, std::string_view statement)
 {
+    std::string result;
+    EncodeStatementInto(state, statement, result);
+    return result;
+}
+
+void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
+{
     state.SecondOperand = -1;
+    s.clear();
     // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
     if (statement.empty() && !state.UseReferencePaths)
-        return {};
-    std::string result;
-    if (EncodeImmediateForm(state, statement, result))
-        return result;
+        return;
+    if (EncodeImmediateForm(state, statement, s))
+        return;
     if (HandleConditional(state, statement))
-        return {};
+        return;
 
-    std::string s(statement);
+    s.assign(statement);
     HalfOperands halves = MapHalfRegisters(s);
+    if (!state.UseReferencePaths && DefineOneWordEquate(state, s)) {
+        s.clear();
+        return;
+    }
     bool relativeJump = StartsWith(s, "JR") || StartsWith(s, "DJNZ");
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
@@ -250,7 +278,8 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
             size_t expressionStart = static_cast<size_t>(p) + 3;
             DefineEquate(state, text.substr(0, p - 2),
                          expressionStart <= text.size() ? text.substr(expressionStart) : std::string_view());
-            return {};
+            s.clear();
+            return;
         }
         char before = At(s, p - 1);
         if (before != '(' && before != ',' && before != ' ') {
@@ -282,5 +311,4 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
             break;
         p += 3;  // past "%X" and the "," or ")" that ended the expression
     }
-    return s;
 }

@@ -178,7 +178,8 @@ void AssembleLine(RunState& state)
         DefineLabel(state, state.SourceLines.LabelField(state.LineIndex), state.LocationCounter);
 
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
-    std::string statement = EncodeStatement(state, field);
+    std::string& statement = state.StatementBuffer;
+    EncodeStatementInto(state, field, statement);
     if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
         int row = FindTemplate(state, statement);
         if (row == 0)

@@ -253,6 +253,7 @@ struct RunState {
 
     // Encoder state kept across lines and passes
     int CondState = 0;  // 0 none, 1 first branch of COND, 2 ELSE branch (suppressed)
+    std::string StatementBuffer;  // the statement being assembled, one buffer for every line
 
     // Code and tables
     std::vector<uint8_t> CodeBuffer = std::vector<uint8_t>(CodeBufferEntries);
