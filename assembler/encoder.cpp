@@ -229,14 +229,14 @@ bool IsEquate(std::string_view s, int p)
 // definition is made at once. False, with nothing done, for every other statement.
 bool DefineOneWordEquate(RunState& state, std::string_view s)
 {
-    size_t equ = s.find(" EQU ");
-    if (equ == std::string_view::npos && s.ends_with(" EQU"))
-        equ = s.size() - 4;  // the scan reads blanks past the end
-    if (equ == std::string_view::npos)
+    // The " EQU " must come at the first blank, comma or parenthesis; the scan reads
+    // blanks past the end of the statement.
+    size_t equ = 0;
+    while (equ < s.size() && s[equ] != '(' && s[equ] != ',' && s[equ] != ' ')
+        ++equ;
+    std::string_view rest = s.substr(equ);
+    if (!rest.starts_with(" EQU ") && rest != " EQU")
         return false;
-    for (char c : s.substr(0, equ))
-        if (c == '(' || c == ',' || c == ' ')
-            return false;
     DefineEquate(state, s.substr(0, equ), equ + 5 <= s.size() ? s.substr(equ + 5) : std::string_view());
     return true;
 }
@@ -269,11 +269,13 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         return;
     }
     bool relativeJump = StartsWith(s, "JR") || StartsWith(s, "DJNZ");
+    // " EQU " holds a Q, and the "%X" that replaces an expression holds none.
+    const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
     int p = 2;
     while (p <= limit && p <= static_cast<int>(s.size())) {
-        if (IsEquate(s, p)) {
+        if (mayHoldEquate && IsEquate(s, p)) {
             std::string_view text(s);
             size_t expressionStart = static_cast<size_t>(p) + 3;
             DefineEquate(state, text.substr(0, p - 2),

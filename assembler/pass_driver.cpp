@@ -174,6 +174,14 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
 void AssembleLine(RunState& state)
 {
+    // A blank line, comments dropped, is the most common line of all; it changes nothing
+    // but SecondOperand, which every statement resets.
+    if (state.SourceLines.IsBlank(state.LineIndex) && !state.UseReferencePaths) {
+        state.SecondOperand = -1;
+        state.LocationCounter &= 0xFFFF;
+        state.CodeIndex &= 0xFFFF;
+        return;
+    }
     if (state.Pass == 1)
         DefineLabel(state, state.SourceLines.LabelField(state.LineIndex), state.LocationCounter);
 

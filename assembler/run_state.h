@@ -118,6 +118,9 @@ public:
         return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
     }
 
+    // True when the line is all blanks, or was never stored.
+    bool IsBlank(size_t index) const { return (spans_[index].Length & ~StatementOnly) == 0; }
+
     // The whole line, label field and statement.
     std::string Line(size_t index) const
     {
@@ -190,9 +193,9 @@ struct LabelTable {
     FixedTable<std::string> Names{LabelTableEntries};
     FixedTable<int32_t> Values{LabelTableEntries};
     int Count = 0;
-    // Entry numbers placed by the hash of their names, open addressing over twice as
-    // many slots as the table has entries; 0 marks a free slot. Allocated with the
-    // first label, emptied with the table.
+    // Entry numbers placed by the hash of their names, open addressing over at least
+    // twice as many slots as there are entries (a power of two, at most twice the
+    // capacity); 0 marks a free slot. Allocated with the first label, emptied with the table.
     std::vector<int32_t> Slots;
 };
 

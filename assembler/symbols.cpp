@@ -1,5 +1,6 @@
 #include "symbols.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,30 @@ size_t NextSlot(const LabelTable& labels, size_t slot)
     return (slot + 1) & (labels.Slots.size() - 1);
 }
 
+void PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
+{
+    size_t slot = FirstSlot(labels, name);
+    while (labels.Slots[slot] != 0)
+        slot = NextSlot(labels, slot);
+    labels.Slots[slot] = entry;
+}
+
+// Keeps at least twice as many slots as entries: the slots double as the table fills,
+// up to twice its capacity, and the entries are placed again.
+void MakeRoomInSlots(LabelTable& labels)
+{
+    constexpr size_t FirstSlotCount = 4096;
+    size_t needed = 2 * static_cast<size_t>(labels.Count);
+    if (labels.Slots.size() >= std::max(needed, FirstSlotCount))
+        return;
+    size_t count = std::max(FirstSlotCount, 2 * labels.Slots.size());
+    while (count < needed)
+        count *= 2;
+    labels.Slots.assign(count, 0);
+    for (int entry = 1; entry < labels.Count; ++entry)
+        PlaceInSlots(labels, labels.Names[entry], entry);
+}
+
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
 int AppendLabel(RunState& state, std::string_view name)
 {
@@ -46,12 +71,8 @@ int AppendLabel(RunState& state, std::string_view name)
     int entry = ++labels.Count;
     labels.Names[entry] = std::string(name);
     labels.Values[entry] = 0;
-    if (labels.Slots.empty())
-        labels.Slots.assign(2 * LabelTableEntries, 0);
-    size_t slot = FirstSlot(labels, name);
-    while (labels.Slots[slot] != 0)
-        slot = NextSlot(labels, slot);
-    labels.Slots[slot] = entry;
+    MakeRoomInSlots(labels);
+    PlaceInSlots(labels, name, entry);
     return entry;
 }
 
