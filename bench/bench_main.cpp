@@ -1,6 +1,7 @@
-// The benchmark: generates large sources into a temporary folder, times whole runs of
-// quillo on them (and of pasmo, where it is installed, on the same sources), and
-// prints wall time, CPU time and peak memory, each the median of several runs.
+// The benchmark: generates large sources into a temporary folder (with
+// quillo_bench_source, found in the build folder of PATH), times whole runs of quillo
+// on them (and of pasmo, where it is installed, on the same sources), and prints wall
+// time, CPU time and peak memory, each the median of several runs.
 //
 //   quillo_bench --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
 #include <spawn.h>
@@ -18,8 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "source_generator.h"
 
 extern char** environ;
 
@@ -201,15 +200,22 @@ int main(int argc, char** argv)
     // Two pairs of sizes, each the double of the other: 50000 and 100000 lines, and
     // 65536 and 131072, the source-line capacity. The smaller of a pair has the mix of
     // lines of the larger, so that only the length differs.
+    // The generator runs as a program of its own: the peak memory that the system
+    // reports for a child can include the parent's, which therefore stays small.
     std::vector<Source> sources;
     std::printf("sources (seed %llu) in %s\n", static_cast<unsigned long long>(options.Seed), folder.c_str());
+    std::fflush(stdout);
+    const std::string generator = (fs::path(options.Quillo).parent_path().parent_path() / "bench" /
+                                   "quillo_bench_source").string();
     for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
         Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}};
-        BenchSourceFigures figures;
-        std::ofstream(source.Path, std::ios::binary)
-            << GenerateBenchSource({lines, options.Seed, budgetLines}, &figures);
-        std::printf("  %6d lines: %5d labels, %5d instructions, %5d code bytes, %5d listing lines\n", figures.Lines,
-                    figures.Labels, figures.Instructions, figures.CodeBytes, figures.ListingLines);
+        RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",
+                                          std::to_string(budgetLines), "--seed", std::to_string(options.Seed),
+                                          "--out", source.Path});
+        if (made.Failed) {
+            std::fprintf(stderr, "cannot run %s\n", generator.c_str());
+            return 1;
+        }
         sources.push_back(source);
     }
 
