@@ -8,8 +8,8 @@ namespace {
 constexpr size_t ListingTextColumn = 24;  // characters before the text of a listing line
 
 // Room for one more entry in a list numbered from 1; reports the first overflow.
-template <class T>
-bool MakeRoom(RunState& state, NumberedList<T>& list, int32_t line, const char* message)
+template <class List>
+bool MakeRoom(RunState& state, List& list, int32_t line, const char* message)
 {
     if (!list.IsFull())
         return true;
@@ -84,12 +84,12 @@ void AddWarning(RunState& state, int32_t line, std::string_view message)
     state.WarningList.Entries[++state.WarningList.Count] = std::to_string(line) + " " + std::string(message);
 }
 
-void AddListingLine(RunState& state, std::string text)
+void AddListingLine(RunState& state, std::string_view text)
 {
     if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
         return;
     int entry = ++state.ListingList.Count;
-    state.ListingList.Entries[entry] = std::move(text);
+    state.ListingList.Entries.Store(entry, text);
     state.ListingLineNumbers[entry] = state.LineIndex;
 }
 

@@ -14,9 +14,8 @@ void AddError(RunState& state, int32_t line, std::string_view message);
 
 void AddWarning(RunState& state, int32_t line, std::string_view message);
 
-// Appends text to ListingList and LineIndex to ListingLineNumbers. The text is taken
-// by value, so that a line built for the listing is moved in rather than copied.
-void AddListingLine(RunState& state, std::string text);
+// Appends text to ListingList and LineIndex to ListingLineNumbers.
+void AddListingLine(RunState& state, std::string_view text);
 
 // A table ran full: records message once per run, whatever the pass and NOERROR.
 void AddCapacityError(RunState& state, int32_t line, std::string_view message);

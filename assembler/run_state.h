@@ -163,16 +163,54 @@ private:
     std::string text_;  // the lines stored, one after the other
 };
 
-// A list numbered from 1: Count is the number of the last filled entry.
-template <class T>
-struct NumberedList {
-    FixedTable<T> Entries;  // entry 0 is never filled
-    int Count = 0;          // filled entries, 1..Count
+// A table of texts kept end to end in one block instead of one allocation each, for
+// the long lists of short lines. Room for TextBytesPerEntry bytes an entry is reserved
+// at the start and taken only as it is used. An entry not yet written reads as empty;
+// an entry written again leaves its old text unused.
+class TextTable {
+public:
+    static constexpr size_t TextBytesPerEntry = 40;
 
-    explicit NumberedList(int entries) : Entries(entries) {}
+    explicit TextTable(int entries) : spans_(entries) { text_.reserve(size() * TextBytesPerEntry); }
+
+    size_t size() const { return spans_.size(); }
+
+    std::string_view operator[](size_t index) const
+    {
+        const Span& span = spans_[index];
+        return std::string_view(text_).substr(span.Offset, span.Length);
+    }
+
+    // Nothing is stored for an index beyond the capacity, nor past 4 GiB of text.
+    void Store(size_t index, std::string_view text)
+    {
+        if (index >= size() || text_.size() + text.size() > UINT32_MAX)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
+        text_.append(text);
+    }
+
+private:
+    struct Span {
+        uint32_t Offset = 0;
+        uint32_t Length = 0;
+    };
+    FixedTable<Span> spans_;
+    std::string text_;  // the texts stored, one after the other
+};
+
+// A list numbered from 1: Count is the number of the last filled entry.
+template <class Table>
+struct NumberedTable {
+    Table Entries;  // entry 0 is never filled
+    int Count = 0;  // filled entries, 1..Count
+
+    explicit NumberedTable(int entries) : Entries(entries) {}
     int Capacity() const { return static_cast<int>(Entries.size()) - 1; }
     bool IsFull() const { return Count >= Capacity(); }
 };
+template <class T>
+using NumberedList = NumberedTable<FixedTable<T>>;
 
 // Hash that lets an unordered_map<std::string, ...> be searched with a string_view.
 struct TextHash {
@@ -268,7 +306,7 @@ struct RunState {
     NumberedList<std::string> SummaryList{SummaryListEntries};
     NumberedList<std::string> ErrorList{ErrorListEntries};
     NumberedList<std::string> WarningList{WarningListEntries};
-    NumberedList<std::string> ListingList{ListingListEntries};
+    NumberedTable<TextTable> ListingList{ListingListEntries};
     FixedTable<int32_t> ListingLineNumbers{ListingLineNumbersEntries};
     std::unordered_set<std::string> ReportedCapacityErrors;  // one record per full table
 };

@@ -35,7 +35,10 @@ std::string EmittedBytes(const RunState& state)
 
 std::vector<std::string> Listing(const RunState& state)
 {
-    return {state.ListingList.Entries.begin() + 1, state.ListingList.Entries.begin() + 1 + state.ListingList.Count};
+    std::vector<std::string> listing;
+    for (int i = 1; i <= state.ListingList.Count; ++i)
+        listing.emplace_back(state.ListingList.Entries[i]);
+    return listing;
 }
 
 std::vector<std::string> Errors(const RunState& state)
