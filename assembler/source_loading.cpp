@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -15,10 +16,14 @@
 
 namespace {
 
-// One file of the include chain, read whole, with the place where reading goes on.
+constexpr size_t BlockSize = 65536;
+
+// One file of the include chain, read a block at a time, with the place where reading goes on.
 struct OpenSource {
-    std::string Bytes;
-    size_t Position = 0;  // next byte to read
+    BlockFile File;
+    std::unique_ptr<char[]> Block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    size_t Position = 0;  // next byte of the block to read
+    size_t Filled = 0;    // bytes in the block
     int LinesRead = 0;    // 1-based number of the line read last
     int OriginFile = -1;  // index into OriginFiles when origins are recorded
 };
@@ -28,43 +33,57 @@ struct Loader {
     std::string MainFolder;
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
+    std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
 };
 
-bool AtEnd(const OpenSource& source)
+// True when the block is used up and the file has no more bytes.
+bool AtEnd(OpenSource& source)
 {
-    return source.Position >= source.Bytes.size();
+    if (source.Position < source.Filled)
+        return false;
+    source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
+    source.Position = 0;
+    return source.Filled == 0;
 }
 
-// A line ends at LF, at NUL or at the end of the file; carriage returns are dropped wherever they stand.
-std::string_view ReadLine(OpenSource& source, std::string& buffer)
+// A line ends at LF, at NUL or at the end of the file; carriage returns are dropped
+// wherever they stand. The view lasts until the next line is read.
+std::string_view ReadLine(OpenSource& source, Loader& loader)
 {
-    const char* start = source.Bytes.data() + source.Position;
-    size_t length = source.Bytes.size() - source.Position;
-    if (const void* lineFeed = std::memchr(start, '\n', length))
-        length = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
-    if (const void* nul = std::memchr(start, '\0', length))
-        length = static_cast<size_t>(static_cast<const char*>(nul) - start);
-    std::string_view line(start, length);
-    source.Position += length + 1;
     ++source.LinesRead;
+    std::string_view line;
+    bool joined = false;
+    while (!AtEnd(source)) {
+        const char* start = source.Block.get() + source.Position;
+        size_t length = source.Filled - source.Position;
+        size_t end = length;
+        if (const void* lineFeed = std::memchr(start, '\n', length))
+            end = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
+        if (const void* nul = std::memchr(start, '\0', end))
+            end = static_cast<size_t>(static_cast<const char*>(nul) - start);
+        if (end < length) {
+            source.Position += end + 1;
+            line = std::string_view(start, end);
+            break;
+        }
+        // The line goes on in the next block.
+        if (!joined)
+            loader.Joined.clear();
+        joined = true;
+        loader.Joined.append(start, length);
+        source.Position = source.Filled;
+    }
+    if (joined)
+        line = loader.Joined.append(line);
     if (line.find('\r') == std::string_view::npos)
         return line;
-    buffer.clear();
+    loader.LineBuffer.clear();
     for (char c : line)
         if (c != '\r')
-            buffer.push_back(c);
-    return buffer;
-}
-
-size_t CountLines(std::string_view bytes)
-{
-    size_t lines = 1;
-    for (const char* at = bytes.data(), *end = at + bytes.size();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
-        ++lines;
-    return lines;
+            loader.LineBuffer.push_back(c);
+    return loader.LineBuffer;
 }
 
 // The include name of a normalised line, or false when the line is no INCLUDE line.
@@ -109,12 +128,12 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    FileContents contents = ReadWholeFile(path);
-    if (contents.Status == FileStatus::Missing) {
+    BlockFile file = OpenBlockFile(path);
+    if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         return false;
     }
-    if (contents.Status != FileStatus::Ok) {
+    if (file.Status != FileStatus::Ok) {
         AddError(state, lineIndex, "File " + name + " Not Readable");
         return false;
     }
@@ -124,7 +143,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     }
 
     OpenSource source;
-    source.Bytes = std::move(contents.Bytes);
+    source.File = std::move(file);
     if (state.RecordLineOrigins) {
         const OpenSource& includer = loader.IncludeStack.back();
         source.OriginFile = static_cast<int>(state.OriginFiles.size());
@@ -149,7 +168,7 @@ void ReadLines(RunState& state, Loader& loader)
             AddCapacityError(state, n, TooManySourceLines);
             break;
         }
-        std::string_view raw = ReadLine(source, loader.LineBuffer);
+        std::string_view raw = ReadLine(source, loader);
         NormaliseLineInto(state, raw, loader.Normalised);
         state.SourceLines.Store(n, loader.Normalised);
         RecordOrigin(state, source, n);
@@ -180,15 +199,14 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    FileContents mainFile = ReadWholeFile(state.SourceFile);
+    BlockFile mainFile = OpenBlockFile(state.SourceFile);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
         // A stored line is never longer than its label field and the line as read.
-        const std::string& bytes = mainFile.Bytes;
-        size_t lines = CountLines(bytes);
-        state.SourceLines.Reserve(bytes.size() + LabelFieldWidth * std::min(lines, size_t{SourceLinesEntries}));
+        size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
+        state.SourceLines.Reserve(mainFile.Size + LabelFieldWidth * lines);
         OpenSource source;
-        source.Bytes = std::move(mainFile.Bytes);
+        source.File = std::move(mainFile);
         source.OriginFile = 0;
         loader.IncludeStack.push_back(std::move(source));
         ReadLines(state, loader);

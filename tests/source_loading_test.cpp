@@ -100,6 +100,40 @@ TEST(LoadSource, SplitsLinesAtLineFeedNulAndEndOfFile)
     }
 }
 
+TEST(LoadSource, SplitsLinesWhereverTheReadingBlocksEnd)
+{
+    // Files are read in blocks of 64 KiB: line ends, carriage returns and NUL bytes are
+    // placed on both sides of each block end, and one line spans three blocks.
+    constexpr size_t Block = 65536;
+    const std::vector<std::string> endings = {"\n", "\r\n", std::string(1, '\0'), "\r\r\n"};
+    std::string bytes;
+    Lines expected;
+    auto addLineEndingAt = [&](size_t position, const std::string& ending) {
+        std::string text(1, 'L');
+        text.append(std::to_string(expected.size()));
+        text.append(position - bytes.size() - text.size(), 'A');
+        expected.push_back(text);
+        bytes.append(text).append(ending);
+    };
+    size_t end = Block;
+    for (int offset : {-2, -1, 0, 1}) {
+        for (const std::string& ending : endings) {
+            addLineEndingAt(end + offset, ending);
+            end += Block;
+        }
+    }
+    std::string longLine(3 * Block, 'B');
+    longLine.replace(0, 4, "LONG");
+    expected.push_back(longLine);
+    bytes.append(longLine, 0, Block).append("\r").append(longLine, Block).append("\r\nLAST");
+    expected.push_back("LAST");
+
+    TempFolder folder;
+    folder.Write("MAIN.ASM", bytes);
+    auto state = Load(folder / "MAIN.ASM");
+    EXPECT_EQ(expected, Statements(*state));
+}
+
 TEST(LoadSource, LooksForIncludesInTheMainFolderOnly)
 {
     TempFolder folder;
