@@ -80,7 +80,7 @@ void ListByte(RunState& state, int32_t address, int32_t value)
     if (!ListingWanted(state))
         return;
     uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-    AddListingLine(state, ListingLine(state.LineIndex, address, &byte, 1, "DB " + Hex2(value) + "H"));
+    AddListingLineFor(state, address, &byte, 1, "DB " + Hex2(value) + "H");
 }
 
 // Stores a 16-bit value high byte first, advances the counters, lists it.
@@ -94,7 +94,7 @@ void EmitWord(RunState& state, int32_t value)
     state.LocationCounter += 2;
     state.EmittedSize += 2;
     if (ListingWanted(state))
-        AddListingLine(state, ListingLine(state.LineIndex, address, bytes, 2, "DW " + Hex4(value) + "H"));
+        AddListingLineFor(state, address, bytes, 2, "DW " + Hex4(value) + "H");
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void AssembleDefm(RunState& state, std::string_view argument)
     if (ListingWanted(state)) {
         std::string text = "DB '";
         text.append(string).push_back('\'');
-        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, text));
+        AddListingLineFor(state, state.LocationCounter, nullptr, 0, text);
     }
     for (char c : string)
         EmitByte(state, static_cast<uint8_t>(c));
@@ -117,7 +117,7 @@ void AssembleDefs(RunState& state, std::string_view argument)
     std::string text;
     int32_t count = EvaluateExpression(state, SplitItems(argument, text).front());
     if (ListingWanted(state))
-        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H"));
+        AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
     state.LocationCounter += count;
     state.CodeIndex += count;

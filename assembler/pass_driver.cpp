@@ -167,7 +167,7 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
     state.EmittedSize += length;
 
     if (state.Pass == 2)
-        AddListingLine(state, ListingLine(state.LineIndex, address, listed, listedCount, field));
+        AddListingLineFor(state, address, listed, listedCount, field);
 }
 
 }  // namespace

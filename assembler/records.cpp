@@ -37,6 +37,41 @@ void AppendLeftAligned(std::string& text, int32_t number, size_t width)
         text.append(width - length, ' ');
 }
 
+// The 24 characters in front of the text of a listing line, written into room: the line
+// number padded to 6, four hex digits of the address, two blanks, each byte as two
+// hex digits and a blank, then blanks, all cut to 24.
+constexpr size_t PrefixRoom = 64;
+
+std::string_view FormatListingPrefix(char (&room)[PrefixRoom], int32_t line, int32_t address, const uint8_t* bytes,
+                                     int byteCount)
+{
+    char* at = std::to_chars(room, room + 16, line).ptr;
+    while (at < room + 6)
+        *at++ = ' ';
+    for (int shift : {12, 8, 4, 0})
+        *at++ = HexDigits[(address >> shift) & 15];
+    *at++ = ' ';
+    *at++ = ' ';
+    for (int i = 0; i < byteCount && at + 3 <= room + PrefixRoom; ++i) {
+        *at++ = HexDigits[bytes[i] >> 4];
+        *at++ = HexDigits[bytes[i] & 15];
+        *at++ = ' ';
+    }
+    while (at < room + ListingTextColumn)
+        *at++ = ' ';
+    return std::string_view(room, ListingTextColumn);
+}
+
+// Appends prefix and text as one listing entry, with LineIndex as its line number.
+void AppendListingEntry(RunState& state, std::string_view prefix, std::string_view text)
+{
+    if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
+        return;
+    int entry = ++state.ListingList.Count;
+    state.ListingList.Entries.Store(entry, prefix, text);
+    state.ListingLineNumbers[entry] = state.LineIndex;
+}
+
 void AppendHex4(std::string& text, int32_t value)
 {
     const char digits[4] = {HexDigits[(value >> 12) & 15], HexDigits[(value >> 8) & 15],
@@ -86,11 +121,13 @@ void AddWarning(RunState& state, int32_t line, std::string_view message)
 
 void AddListingLine(RunState& state, std::string_view text)
 {
-    if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
-        return;
-    int entry = ++state.ListingList.Count;
-    state.ListingList.Entries.Store(entry, text);
-    state.ListingLineNumbers[entry] = state.LineIndex;
+    AppendListingEntry(state, text, {});
+}
+
+void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, int byteCount, std::string_view text)
+{
+    char prefix[PrefixRoom];
+    AppendListingEntry(state, FormatListingPrefix(prefix, state.LineIndex, address, bytes, byteCount), text);
 }
 
 std::string Hex2(int32_t value)
@@ -112,22 +149,12 @@ std::string ListingPrefix(int32_t line, int32_t address)
     return prefix.append("  ");
 }
 
-// Built in place, one allocation a line: listings run to tens of thousands of lines.
 std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
                         std::string_view text)
 {
-    std::string listing;
-    listing.reserve(ListingTextColumn + text.size());
-    AppendLeftAligned(listing, line, 6);
-    AppendHex4(listing, address);
-    listing.append("  ");
-    for (int i = 0; i < byteCount; ++i) {
-        const char digits[3] = {HexDigits[bytes[i] >> 4], HexDigits[bytes[i] & 15], ' '};
-        listing.append(digits, 3);
-    }
-    listing.resize(ListingTextColumn, ' ');
-    listing.append(text);
-    return listing;
+    char prefix[PrefixRoom];
+    std::string listing(FormatListingPrefix(prefix, line, address, bytes, byteCount));
+    return listing.append(text);
 }
 
 std::string OrgListingLine(int32_t line, std::string_view text)

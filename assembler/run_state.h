@@ -181,13 +181,15 @@ public:
         return std::string_view(text_).substr(span.Offset, span.Length);
     }
 
-    // Nothing is stored for an index beyond the capacity, nor past 4 GiB of text.
-    void Store(size_t index, std::string_view text)
+    // Stores first followed by second. Nothing is stored for an index beyond the
+    // capacity, nor past 4 GiB of text.
+    void Store(size_t index, std::string_view first, std::string_view second = {})
     {
-        if (index >= size() || text_.size() + text.size() > UINT32_MAX)
+        size_t length = first.size() + second.size();
+        if (index >= size() || text_.size() + length > UINT32_MAX)
             return;
-        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
-        text_.append(text);
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(length)};
+        text_.append(first).append(second);
     }
 
 private:

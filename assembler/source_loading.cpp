@@ -24,6 +24,7 @@ struct OpenSource {
     std::unique_ptr<char[]> Block = std::make_unique_for_overwrite<char[]>(BlockSize);
     size_t Position = 0;  // next byte of the block to read
     size_t Filled = 0;    // bytes in the block
+    bool BlockHasNul = false;  // a NUL byte ends a line too; most files hold none
     int LinesRead = 0;    // 1-based number of the line read last
     int OriginFile = -1;  // index into OriginFiles when origins are recorded
 };
@@ -45,6 +46,7 @@ bool AtEnd(OpenSource& source)
         return false;
     source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
     source.Position = 0;
+    source.BlockHasNul = std::memchr(source.Block.get(), '\0', source.Filled) != nullptr;
     return source.Filled == 0;
 }
 
@@ -61,8 +63,9 @@ std::string_view ReadLine(OpenSource& source, Loader& loader)
         size_t end = length;
         if (const void* lineFeed = std::memchr(start, '\n', length))
             end = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
-        if (const void* nul = std::memchr(start, '\0', end))
-            end = static_cast<size_t>(static_cast<const char*>(nul) - start);
+        if (source.BlockHasNul)
+            if (const void* nul = std::memchr(start, '\0', end))
+                end = static_cast<size_t>(static_cast<const char*>(nul) - start);
         if (end < length) {
             source.Position += end + 1;
             line = std::string_view(start, end);
