@@ -205,9 +205,11 @@ int LoadSource(RunState& state)
     BlockFile mainFile = OpenBlockFile(state.SourceFile);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
-        // A stored line is never longer than its label field and the line as read.
+        // A stored line is never longer than its label field and the line as read; the
+        // room is only reserved, and a very large file's lines find more as they come.
+        constexpr size_t MostReserved = size_t{64} << 20;
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
-        state.SourceLines.Reserve(mainFile.Size + LabelFieldWidth * lines);
+        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved));
         OpenSource source;
         source.File = std::move(mainFile);
         source.OriginFile = 0;
