@@ -1,5 +1,5 @@
 // The benchmark: generates large sources into a temporary folder (with
-// quillo_bench_source, found in the build folder of PATH), times whole runs of quillo
+// quillo_bench_source, found beside this program), times whole runs of quillo
 // on them (and of pasmo, where it is installed, on the same sources), and prints wall
 // time, CPU time and peak memory, each the median of several runs.
 //
@@ -205,8 +205,8 @@ int main(int argc, char** argv)
     std::vector<Source> sources;
     std::printf("sources (seed %llu) in %s\n", static_cast<unsigned long long>(options.Seed), folder.c_str());
     std::fflush(stdout);
-    const std::string generator = (fs::path(options.Quillo).parent_path().parent_path() / "bench" /
-                                   "quillo_bench_source").string();
+    std::error_code error;
+    const std::string generator = (fs::read_symlink("/proc/self/exe", error).parent_path() / "quillo_bench_source").string();
     for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
         Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}};
         RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",
@@ -256,7 +256,7 @@ int main(int argc, char** argv)
         std::printf("100000 lines: pasmo / quillo wall time = %.1f (target: at least 10)\n",
                     main.Pasmo.WallMs / main.Quillo.WallMs);
     else
-        std::printf("100000 lines: pasmo not timed (not installed)\n");
+        std::printf("100000 lines: pasmo not timed (not installed, or --no-pasmo)\n");
     std::printf("100000 lines: quillo peak memory %.2f MiB (target: under 48)\n", main.Quillo.PeakMiB);
     std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
     for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})
