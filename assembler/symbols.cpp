@@ -36,12 +36,25 @@ size_t NextSlot(const LabelTable& labels, size_t slot)
     return (slot + 1) & (labels.Slots.size() - 1);
 }
 
-void PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
+// False when every slot is taken, which only entries left from an emptied table can cause.
+bool PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
 {
     size_t slot = FirstSlot(labels, name);
-    while (labels.Slots[slot] != 0)
-        slot = NextSlot(labels, slot);
-    labels.Slots[slot] = entry;
+    for (size_t tried = 0; tried < labels.Slots.size(); ++tried, slot = NextSlot(labels, slot)) {
+        if (labels.Slots[slot] == 0) {
+            labels.Slots[slot] = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Places entries 1..last again in count slots.
+void PlaceAgain(LabelTable& labels, size_t count, int last)
+{
+    labels.Slots.assign(count, 0);
+    for (int entry = 1; entry <= last; ++entry)
+        PlaceInSlots(labels, labels.Names[entry], entry);
 }
 
 // Keeps at least twice as many slots as entries: the slots double as the table fills,
@@ -55,9 +68,7 @@ void MakeRoomInSlots(LabelTable& labels)
     size_t count = std::max(FirstSlotCount, 2 * labels.Slots.size());
     while (count < needed)
         count *= 2;
-    labels.Slots.assign(count, 0);
-    for (int entry = 1; entry < labels.Count; ++entry)
-        PlaceInSlots(labels, labels.Names[entry], entry);
+    PlaceAgain(labels, count, labels.Count - 1);
 }
 
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
@@ -72,7 +83,8 @@ int AppendLabel(RunState& state, std::string_view name)
     labels.Names[entry] = std::string(name);
     labels.Values[entry] = 0;
     MakeRoomInSlots(labels);
-    PlaceInSlots(labels, name, entry);
+    if (!PlaceInSlots(labels, name, entry))
+        PlaceAgain(labels, labels.Slots.size(), entry);
     return entry;
 }
 
@@ -89,11 +101,13 @@ int FindLabel(const RunState& state, std::string_view name)
     }
     if (labels.Slots.empty())
         return 0;
-    for (size_t slot = FirstSlot(labels, name); labels.Slots[slot] != 0; slot = NextSlot(labels, slot)) {
+    size_t slot = FirstSlot(labels, name);
+    for (size_t tried = 0; tried < labels.Slots.size() && labels.Slots[slot] != 0; ++tried) {
         // The slots may still hold entries of a table that has been emptied since.
         int entry = labels.Slots[slot];
         if (entry <= labels.Count && labels.Names[entry] == name)
             return entry;
+        slot = NextSlot(labels, slot);
     }
     return 0;
 }
