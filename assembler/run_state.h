@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -214,18 +213,25 @@ struct NumberedTable {
 template <class T>
 using NumberedList = NumberedTable<FixedTable<T>>;
 
-// Hash that lets an unordered_map<std::string, ...> be searched with a string_view.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
+// FNV-1a, folded, for the hash slots of the tables: their keys are short texts, for
+// which this is cheaper than the library's hash.
+inline size_t HashText(std::string_view text)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
 
 // The 1792 instruction templates with their lengths, rows 1..1792.
 struct InstructionTable {
     std::vector<std::string> Templates = std::vector<std::string>(InstructionTableEntries);
     std::vector<int> Lengths = std::vector<int>(InstructionTableEntries);
-    TextIndex FirstRowOf;  // template -> first row holding it, built once at start-up
+    // Rows placed by the hash of their templates, open addressing over RowSlotCount
+    // slots; only the first row of a repeated template is placed, 0 marks a free slot.
+    // Built once at start-up.
+    static constexpr size_t RowSlotCount = 4096;
+    std::vector<int16_t> RowSlots;
 };
 
 // Label names and values, parallel, numbered from 1 in definition order.

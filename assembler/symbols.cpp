@@ -22,13 +22,9 @@ bool IsBlank(std::string_view text)
     return text.size() < sizeof Blanks && std::memcmp(text.data(), Blanks, text.size()) == 0;
 }
 
-// FNV-1a, folded: names are short, and this is cheaper than the library's hash.
 size_t FirstSlot(const LabelTable& labels, std::string_view name)
 {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    return static_cast<size_t>(hash ^ (hash >> 29)) & (labels.Slots.size() - 1);
+    return HashText(name) & (labels.Slots.size() - 1);
 }
 
 size_t NextSlot(const LabelTable& labels, size_t slot)
