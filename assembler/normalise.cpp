@@ -40,6 +40,11 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 {
     std::string_view statement = std::string_view(line).substr(LabelFieldWidth);
+    // All of them begin with one of these characters.
+    constexpr std::string_view FirstCharacters = "T.CDEJ";
+    if (!state.UseReferencePaths &&
+        (statement.empty() || FirstCharacters.find(statement[0]) == std::string_view::npos))
+        return;
     if (StartsWith(statement, "TITLE")) {
         SetProgramName(state, statement.substr(5));
         line.resize(LabelFieldWidth);

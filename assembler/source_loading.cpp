@@ -25,6 +25,7 @@ struct OpenSource {
     size_t Position = 0;  // next byte of the block to read
     size_t Filled = 0;    // bytes in the block
     bool BlockHasNul = false;  // a NUL byte ends a line too; most files hold none
+    bool BlockHasCr = false;   // carriage returns are dropped; many files hold none
     int LinesRead = 0;    // 1-based number of the line read last
     int OriginFile = -1;  // index into OriginFiles when origins are recorded
 };
@@ -47,6 +48,7 @@ bool AtEnd(OpenSource& source)
     source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
     source.Position = 0;
     source.BlockHasNul = std::memchr(source.Block.get(), '\0', source.Filled) != nullptr;
+    source.BlockHasCr = std::memchr(source.Block.get(), '\r', source.Filled) != nullptr;
     return source.Filled == 0;
 }
 
@@ -57,7 +59,9 @@ std::string_view ReadLine(OpenSource& source, Loader& loader)
     ++source.LinesRead;
     std::string_view line;
     bool joined = false;
+    bool mayHoldCr = false;
     while (!AtEnd(source)) {
+        mayHoldCr = mayHoldCr || source.BlockHasCr;
         const char* start = source.Block.get() + source.Position;
         size_t length = source.Filled - source.Position;
         size_t end = length;
@@ -80,7 +84,7 @@ std::string_view ReadLine(OpenSource& source, Loader& loader)
     }
     if (joined)
         line = loader.Joined.append(line);
-    if (line.find('\r') == std::string_view::npos)
+    if (!mayHoldCr || line.find('\r') == std::string_view::npos)
         return line;
     loader.LineBuffer.clear();
     for (char c : line)
