@@ -206,7 +206,8 @@ int main(int argc, char** argv)
     std::printf("sources (seed %llu) in %s\n", static_cast<unsigned long long>(options.Seed), folder.c_str());
     std::fflush(stdout);
     std::error_code error;
-    const std::string generator = (fs::read_symlink("/proc/self/exe", error).parent_path() / "quillo_bench_source").string();
+    const fs::path folderOfProgram = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const std::string generator = (folderOfProgram / "quillo_bench_source").string();
     for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
         Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}};
         RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",

@@ -220,36 +220,52 @@ std::string Address(Generator& g)
 std::string Index(Random& rng) { return rng.Chance(50) ? "IX" : "IY"; }
 
 // One instruction of a page chosen at random: every page of the opcode table is met.
+// The random choices are made one statement at a time, so that every compiler makes
+// them in the same order.
 void AddRandomInstruction(Generator& g, Chunk& chunk)
 {
     Random& r = g.Rng;
-    std::string reg(r.Pick(Registers));
-    std::string other(r.Pick(Registers));
+    const std::string reg(r.Pick(Registers));
+    const std::string other(r.Pick(Registers));
+    const std::string pair(r.Pick(Pairs));
+    const std::string operation(r.Pick(Operations));
+    const bool either = r.Chance(50);
     int page = r.Below(100);
     if (page < 52) {
         switch (r.Below(16)) {
         case 0: return AddInstruction(g, chunk, "LD " + reg + "," + other, 1);
         case 1: return AddInstruction(g, chunk, "LD " + reg + "," + Immediate(g), 2);
-        case 2: return AddInstruction(g, chunk, "LD " + std::string(r.Pick(Pairs)) + "," + Address(g), 3);
-        case 3: return AddInstruction(g, chunk, r.Chance(50) ? "LD A,(" + Address(g) + ")" : "LD (" + Address(g) + "),A", 3);
-        case 4: return AddInstruction(g, chunk, r.Chance(50) ? "LD HL,(" + Address(g) + ")" : "LD (" + Address(g) + "),HL", 3);
-        case 5: return AddInstruction(g, chunk, std::string(r.Pick(Operations)) + reg, 1);
-        case 6: return AddInstruction(g, chunk, std::string(r.Pick(Operations)) + Immediate(g), 2);
-        case 7: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "INC " : "DEC ") + reg, 1);
-        case 8: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "INC " : "DEC ") + std::string(r.Pick(Pairs)), 1);
-        case 9: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "PUSH " : "POP ") + std::string(r.Pick(StackPairs)), 1);
+        case 2: return AddInstruction(g, chunk, "LD " + pair + "," + Address(g), 3);
+        case 3: {
+            std::string address = Address(g);
+            return AddInstruction(g, chunk, either ? "LD A,(" + address + ")" : "LD (" + address + "),A", 3);
+        }
+        case 4: {
+            std::string address = Address(g);
+            return AddInstruction(g, chunk, either ? "LD HL,(" + address + ")" : "LD (" + address + "),HL", 3);
+        }
+        case 5: return AddInstruction(g, chunk, operation + reg, 1);
+        case 6: return AddInstruction(g, chunk, operation + Immediate(g), 2);
+        case 7: return AddInstruction(g, chunk, (either ? "INC " : "DEC ") + reg, 1);
+        case 8: return AddInstruction(g, chunk, (either ? "INC " : "DEC ") + pair, 1);
+        case 9: {
+            std::string stacked(r.Pick(StackPairs));
+            return AddInstruction(g, chunk, (either ? "PUSH " : "POP ") + stacked, 1);
+        }
         case 10: {
             static constexpr std::array<std::string_view, 14> Single = {
                 "EX DE,HL", "EXX", "RLCA", "RRCA", "RLA", "RRA", "DAA", "CPL", "SCF", "CCF", "NOP",
                 "EX AF,AF'", "EX (SP),HL", "ADD HL,DE"};
             return AddInstruction(g, chunk, std::string(r.Pick(Single)), 1);
         }
-        case 11: return AddInstruction(g, chunk, r.Chance(50) ? "LD (HL)," + reg : "LD " + reg + ",(HL)", 1);
-        case 12: return AddInstruction(g, chunk, r.Chance(50) ? "OUT (" + Pick(r, g.Ports, "0FEH") + "),A"
-                                                              : "IN A,(" + Pick(r, g.Ports, "0FEH") + ")", 2);
+        case 11: return AddInstruction(g, chunk, either ? "LD (HL)," + reg : "LD " + reg + ",(HL)", 1);
+        case 12: {
+            std::string port = Pick(r, g.Ports, "0FEH");
+            return AddInstruction(g, chunk, either ? "OUT (" + port + "),A" : "IN A,(" + port + ")", 2);
+        }
         case 13: return AddInstruction(g, chunk, "RST " + Hex(8 * r.Below(8), 2), 1);
-        case 14: return AddInstruction(g, chunk, r.Chance(50) ? "LD A,(DE)" : "LD (BC),A", 1);
-        default: return AddInstruction(g, chunk, "ADD HL," + std::string(r.Pick(Pairs)), 1);
+        case 14: return AddInstruction(g, chunk, either ? "LD A,(DE)" : "LD (BC),A", 1);
+        default: return AddInstruction(g, chunk, "ADD HL," + pair, 1);
         }
     }
     if (page < 64) {
@@ -257,7 +273,8 @@ void AddRandomInstruction(Generator& g, Chunk& chunk)
         std::string operand = r.Chance(20) ? "(HL)" : reg;
         if (r.Chance(40))
             return AddInstruction(g, chunk, std::string(r.Pick(Rotations)) + " " + operand, 2);
-        return AddInstruction(g, chunk, std::string(r.Pick(BitOperations)) + " " + std::to_string(bit) + "," + operand, 2);
+        std::string operationOnBit(r.Pick(BitOperations));
+        return AddInstruction(g, chunk, operationOnBit + " " + std::to_string(bit) + "," + operand, 2);
     }
     if (page < 84) {
         std::string index = Index(r);
@@ -266,20 +283,22 @@ void AddRandomInstruction(Generator& g, Chunk& chunk)
         case 0: return AddInstruction(g, chunk, "LD " + reg + "," + at, 3);
         case 1: return AddInstruction(g, chunk, "LD " + at + "," + reg, 3);
         case 2: return AddInstruction(g, chunk, "LD " + at + "," + Byte(r), 4);
-        case 3: return AddInstruction(g, chunk, std::string(r.Pick(Operations)) + at, 3);
+        case 3: return AddInstruction(g, chunk, operation + at, 3);
         case 4: return AddInstruction(g, chunk, "LD " + index + "," + Address(g), 4);
-        case 5: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "PUSH " : "POP ") + index, 2);
+        case 5: return AddInstruction(g, chunk, (either ? "PUSH " : "POP ") + index, 2);
         case 6: return AddInstruction(g, chunk, "ADD " + index + ",DE", 2);
-        case 7: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "INC " : "DEC ") + at, 3);
+        case 7: return AddInstruction(g, chunk, (either ? "INC " : "DEC ") + at, 3);
         default: return AddInstruction(g, chunk, "LD A," + std::string(r.Pick(HalfRegisters)), 2);
         }
     }
     if (page < 90) {
         int bit = r.Below(8);
-        std::string at = "(" + Index(r) + "+" + Displacement(r) + ")";
+        std::string index = Index(r);
+        std::string at = "(" + index + "+" + Displacement(r) + ")";
         if (r.Chance(30))
             return AddInstruction(g, chunk, std::string(r.Pick(Rotations)) + " " + at, 4);
-        return AddInstruction(g, chunk, std::string(r.Pick(BitOperations)) + " " + std::to_string(bit) + "," + at, 4);
+        std::string operationOnBit(r.Pick(BitOperations));
+        return AddInstruction(g, chunk, operationOnBit + " " + std::to_string(bit) + "," + at, 4);
     }
     switch (r.Below(8)) {
     case 0: {
@@ -290,9 +309,9 @@ void AddRandomInstruction(Generator& g, Chunk& chunk)
     case 1: return AddInstruction(g, chunk, "IM " + std::to_string(r.Below(3)), 2);
     case 2: return AddInstruction(g, chunk, "IN " + reg + ",(C)", 2);
     case 3: return AddInstruction(g, chunk, "OUT (C)," + reg, 2);
-    case 4: return AddInstruction(g, chunk, std::string(r.Chance(50) ? "SBC HL," : "ADC HL,") + std::string(r.Pick(Pairs)), 2);
-    case 5: return AddInstruction(g, chunk, r.Chance(50) ? "LD (" + Address(g) + "),DE" : "LD BC,(" + Address(g) + ")", 4);
-    case 6: return AddInstruction(g, chunk, r.Chance(50) ? "LD A,I" : "LD R,A", 2);
+    case 4: return AddInstruction(g, chunk, (either ? "SBC HL," : "ADC HL,") + pair, 2);
+    case 5: return AddInstruction(g, chunk, either ? "LD (" + Address(g) + "),DE" : "LD BC,(" + Address(g) + ")", 4);
+    case 6: return AddInstruction(g, chunk, either ? "LD A,I" : "LD R,A", 2);
     default: return AddInstruction(g, chunk, "LD SP,(" + Address(g) + ")", 4);
     }
 }
