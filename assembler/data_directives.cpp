@@ -1,6 +1,6 @@
 #include "data_directives.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "expressions.h"
 #include "file_access.h"
@@ -51,20 +51,18 @@ std::string StripDoubleQuotes(std::string_view text)
 
 namespace {
 
-// The items of an argument list: the texts between the commas, the last one
-// running to the end. A blank is appended first, so a trailing comma gives one
-// more, empty, item.
-std::vector<std::string_view> SplitItems(std::string_view argument, std::string& text)
+// The items of an argument list, one at a time: the texts between the commas, the
+// last one running to the end. The list is read as if a blank followed it, so that a
+// trailing comma gives one more, empty, item, and an empty list one empty item. next
+// is where the next item begins, 0 at first; false when no item is left.
+bool NextItem(std::string_view argument, size_t& next, std::string_view& item)
 {
-    text.assign(argument).push_back(' ');
-    std::vector<std::string_view> items;
-    const int length = static_cast<int>(text.size());
-    for (int start = 1; start <= length;) {
-        int comma = FindNextComma(start, text);
-        items.push_back(std::string_view(text).substr(start - 1, comma - start));
-        start = comma + 1;
-    }
-    return items;
+    if (next > argument.size())
+        return false;
+    size_t end = std::min(argument.find(',', next), argument.size());
+    item = argument.substr(next, end - next);
+    next = end + 1;
+    return true;
 }
 
 // Listing lines are made in pass 2, and formatted only while the listing can
@@ -80,7 +78,7 @@ void ListByte(RunState& state, int32_t address, int32_t value)
     if (!ListingWanted(state))
         return;
     uint8_t byte = static_cast<uint8_t>(value & 0xFF);
-    AddListingLine(state, ListingLine(state.LineIndex, address, &byte, 1, "DB " + Hex2(value) + "H"));
+    AddListingLineFor(state, address, &byte, 1, "DB " + Hex2(value) + "H");
 }
 
 // Stores a 16-bit value high byte first, advances the counters, lists it.
@@ -94,7 +92,7 @@ void EmitWord(RunState& state, int32_t value)
     state.LocationCounter += 2;
     state.EmittedSize += 2;
     if (ListingWanted(state))
-        AddListingLine(state, ListingLine(state.LineIndex, address, bytes, 2, "DW " + Hex4(value) + "H"));
+        AddListingLineFor(state, address, bytes, 2, "DW " + Hex4(value) + "H");
 }
 
 }  // namespace
@@ -106,7 +104,7 @@ void AssembleDefm(RunState& state, std::string_view argument)
     if (ListingWanted(state)) {
         std::string text = "DB '";
         text.append(string).push_back('\'');
-        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, text));
+        AddListingLineFor(state, state.LocationCounter, nullptr, 0, text);
     }
     for (char c : string)
         EmitByte(state, static_cast<uint8_t>(c));
@@ -114,10 +112,12 @@ void AssembleDefm(RunState& state, std::string_view argument)
 
 void AssembleDefs(RunState& state, std::string_view argument)
 {
-    std::string text;
-    int32_t count = EvaluateExpression(state, SplitItems(argument, text).front());
+    size_t next = 0;
+    std::string_view first;
+    NextItem(argument, next, first);
+    int32_t count = EvaluateExpression(state, first);
     if (ListingWanted(state))
-        AddListingLine(state, ListingLine(state.LineIndex, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H"));
+        AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
     state.LocationCounter += count;
     state.CodeIndex += count;
@@ -126,8 +126,9 @@ void AssembleDefs(RunState& state, std::string_view argument)
 
 void AssembleDefb(RunState& state, std::string_view argument)
 {
-    std::string text;
-    for (std::string_view item : SplitItems(argument, text)) {
+    size_t next = 0;
+    std::string_view item;
+    while (NextItem(argument, next, item)) {
         int32_t value = EvaluateExpression(state, item);
         int32_t address = state.LocationCounter;
         EmitByte(state, value);
@@ -137,17 +138,19 @@ void AssembleDefb(RunState& state, std::string_view argument)
 
 void AssembleDefw(RunState& state, std::string_view argument)
 {
-    std::string text;
-    for (std::string_view item : SplitItems(argument, text))
+    size_t next = 0;
+    std::string_view item;
+    while (NextItem(argument, next, item))
         EmitWord(state, EvaluateExpression(state, item));
 }
 
 void AssembleAdd16(RunState& state, std::string_view argument)
 {
-    std::string text;
-    std::vector<std::string_view> items = SplitItems(argument, text);
-    int32_t first = EvaluateExpression(state, items[0]);
-    int32_t last = items.size() > 1 ? EvaluateExpression(state, items[1]) : 0;
+    size_t next = 0;
+    std::string_view item;
+    NextItem(argument, next, item);
+    int32_t first = EvaluateExpression(state, item);
+    int32_t last = NextItem(argument, next, item) ? EvaluateExpression(state, item) : 0;
     // Positions in the code buffer, not addresses; only those inside it count.
     int64_t from = first < 0 ? 0 : first;
     int64_t to = last >= CodeBufferEntries ? CodeBufferEntries - 1 : last;

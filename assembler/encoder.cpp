@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "expressions.h"
@@ -10,7 +11,7 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    return text.starts_with(prefix);
 }
 
 // Character at 1-based position p, or '\0' beyond the end.
@@ -91,6 +92,9 @@ using HalfOperands = std::array<bool, 2>;
 HalfOperands MapHalfRegisters(std::string& s)
 {
     HalfOperands halves{};
+    // Every half-register name holds an X or a Y.
+    if (std::none_of(s.begin(), s.end(), [](char c) { return c == 'X' || c == 'Y'; }))
+        return halves;
     size_t space = s.find(' ');
     if (space == std::string::npos)
         return halves;
@@ -130,9 +134,22 @@ bool IsHalfOperand(std::string_view s, int p, const HalfOperands& halves)
     return commas < static_cast<int>(halves.size()) && halves[commas];
 }
 
+// Whether s can begin one of the forms of EncodeImmediateForm, by its first letter.
+bool MayBeImmediateForm(std::string_view s)
+{
+    switch (s.empty() ? '\0' : s[0]) {
+    case 'R': case 'I': case 'D': case 'W': case 'A': case 'P': case 'S': case 'E':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Forms answered before conditional assembly and the operand scan.
 bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& result)
 {
+    if (!state.UseReferencePaths && !MayBeImmediateForm(s))
+        return false;
     if (StartsWith(s, "RST ")) {
         result = "RST " + std::to_string(EvaluateExpression(state, s.substr(4)));
         return true;
@@ -145,7 +162,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         {"DS ", "DEFS "}, {"DM ", "DEFM "}, {"DB ", "DEFB "}, {"DW ", "DEFW "}}};
     for (auto [shortName, longName] : ShortNames) {
         if (StartsWith(s, shortName)) {
-            result = std::string(longName).append(s.substr(3));
+            result.assign(longName).append(s.substr(3));
             return true;
         }
     }
@@ -153,7 +170,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         "DEFS ", "DEFM ", "DEFB ", "DEFW ", "WRITEAS ", "ADD16 ", "PAD ", "INCBIN ", "STRUCT ", "ENDS "};
     for (std::string_view directive : PassedThrough) {
         if (StartsWith(s, directive)) {
-            result = std::string(s);
+            result.assign(s);
             return true;
         }
     }
@@ -186,6 +203,15 @@ void EncodeRelativeJump(RunState& state)
     state.FirstOperand = displacement & 0xFF;
 }
 
+// Index of the first ")" or "," at or after from; npos when there is none.
+size_t FindEndOfExpression(std::string_view s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] == ')' || s[i] == ',')
+            return i;
+    return std::string_view::npos;
+}
+
 bool IsEquate(std::string_view s, int p)
 {
     // The five characters from p - 1, the statement being followed by blanks.
@@ -198,30 +224,64 @@ bool IsEquate(std::string_view s, int p)
     return true;
 }
 
+// NAME EQU expression, the name one word without blanks, commas or parentheses: the
+// operand scan would meet no operand before " EQU " and define the name there, so the
+// definition is made at once. False, with nothing done, for every other statement.
+bool DefineOneWordEquate(RunState& state, std::string_view s)
+{
+    // The " EQU " must come at the first blank, comma or parenthesis; the scan reads
+    // blanks past the end of the statement.
+    size_t equ = 0;
+    while (equ < s.size() && s[equ] != '(' && s[equ] != ',' && s[equ] != ' ')
+        ++equ;
+    std::string_view rest = s.substr(equ);
+    if (!rest.starts_with(" EQU ") && rest != " EQU")
+        return false;
+    DefineEquate(state, s.substr(0, equ), equ + 5 <= s.size() ? s.substr(equ + 5) : std::string_view());
+    return true;
+}
+
 }  // namespace
 
 std::string EncodeStatement(RunState& state, std::string_view statement)
 {
-    state.SecondOperand = -1;
     std::string result;
-    if (EncodeImmediateForm(state, statement, result))
-        return result;
-    if (HandleConditional(state, statement))
-        return {};
+    EncodeStatementInto(state, statement, result);
+    return result;
+}
 
-    std::string s(statement);
+void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
+{
+    state.SecondOperand = -1;
+    s.clear();
+    // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
+    if (statement.empty() && !state.UseReferencePaths)
+        return;
+    if (EncodeImmediateForm(state, statement, s))
+        return;
+    if (HandleConditional(state, statement))
+        return;
+
+    s.assign(statement);
     HalfOperands halves = MapHalfRegisters(s);
+    if (!state.UseReferencePaths && DefineOneWordEquate(state, s)) {
+        s.clear();
+        return;
+    }
     bool relativeJump = StartsWith(s, "JR") || StartsWith(s, "DJNZ");
+    // " EQU " holds a Q, and the "%X" that replaces an expression holds none.
+    const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
     int p = 2;
     while (p <= limit && p <= static_cast<int>(s.size())) {
-        if (IsEquate(s, p)) {
+        if (mayHoldEquate && IsEquate(s, p)) {
             std::string_view text(s);
             size_t expressionStart = static_cast<size_t>(p) + 3;
             DefineEquate(state, text.substr(0, p - 2),
                          expressionStart <= text.size() ? text.substr(expressionStart) : std::string_view());
-            return {};
+            s.clear();
+            return;
         }
         char before = At(s, p - 1);
         if (before != '(' && before != ',' && before != ' ') {
@@ -238,7 +298,7 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
             continue;
         }
 
-        size_t end = s.find_first_of("),", p - 1);
+        size_t end = FindEndOfExpression(s, p - 1);
         size_t length = (end == std::string::npos ? s.size() : end) - (p - 1);
         std::string_view expression = std::string_view(s).substr(p - 1, length);
         ++expressions;
@@ -253,5 +313,4 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
             break;
         p += 3;  // past "%X" and the "," or ")" that ended the expression
     }
-    return s;
 }

@@ -7,3 +7,6 @@
 #include "run_state.h"
 
 std::string EncodeStatement(RunState& state, std::string_view statement);
+
+// The same into result, replacing what it held, so that one buffer can serve every line.
+void EncodeStatementInto(RunState& state, std::string_view statement, std::string& result);

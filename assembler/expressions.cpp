@@ -21,6 +21,15 @@ uint32_t DigitOf(char character)
     return static_cast<uint32_t>(digit);
 }
 
+// Index of the last "+" or "-"; npos when there is none.
+size_t FindLastOperator(std::string_view text)
+{
+    for (size_t i = text.size(); i-- > 0;)
+        if (text[i] == '+' || text[i] == '-')
+            return i;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 int32_t HexDigitValue(std::string_view text)
@@ -76,7 +85,7 @@ int32_t EvaluateExpression(const RunState& state, std::string_view text)
     // One offset digit after the last operator; the term is everything before it.
     uint32_t offset = 0;
     std::string_view term = text;
-    size_t operatorAt = text.find_last_of("+-");
+    size_t operatorAt = FindLastOperator(text);
     if (operatorAt != std::string_view::npos) {
         offset = static_cast<uint32_t>(HexDigitValue(text.substr(operatorAt + 1)));
         if (text[operatorAt] == '-')

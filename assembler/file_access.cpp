@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -166,6 +167,13 @@ FileContents ReadWholeFile(const std::string& writtenPath)
         contents.Status = FileStatus::Unreadable;
         return contents;
     }
+    // One read of the size the file has now; a file that grows meanwhile is read on to its end.
+    std::error_code error;
+    uintmax_t size = fs::file_size(fs::path(path), error);
+    if (!error && size > 0 && size < contents.Bytes.max_size()) {
+        contents.Bytes.resize(static_cast<size_t>(size));
+        contents.Bytes.resize(std::fread(contents.Bytes.data(), 1, contents.Bytes.size(), file));
+    }
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
@@ -176,6 +184,70 @@ FileContents ReadWholeFile(const std::string& writtenPath)
     if (failed)
         contents.Bytes.clear();
     return contents;
+}
+
+BlockFile::BlockFile(BlockFile&& other) noexcept
+    : Status(other.Status), Handle(other.Handle), Size(other.Size), LineFeeds(other.LineFeeds)
+{
+    other.Handle = nullptr;
+}
+
+BlockFile& BlockFile::operator=(BlockFile&& other) noexcept
+{
+    if (this != &other) {
+        if (Handle)
+            std::fclose(Handle);
+        Status = other.Status;
+        Handle = other.Handle;
+        Size = other.Size;
+        LineFeeds = other.LineFeeds;
+        other.Handle = nullptr;
+    }
+    return *this;
+}
+
+BlockFile::~BlockFile()
+{
+    if (Handle)
+        std::fclose(Handle);
+}
+
+BlockFile OpenBlockFile(const std::string& writtenPath)
+{
+    BlockFile file;
+    const std::string path = ResolveSourcePath(writtenPath);
+    file.Status = StatusOf(path);
+    if (file.Status != FileStatus::Ok)
+        return file;
+    file.Handle = std::fopen(path.c_str(), "rb");
+    if (!file.Handle) {
+        file.Status = FileStatus::Unreadable;
+        return file;
+    }
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.Handle)) > 0) {
+        file.Size += got;
+        for (const char* at = buffer, *end = buffer + got;
+             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
+            ++file.LineFeeds;
+    }
+    if (std::ferror(file.Handle) || std::fseek(file.Handle, 0, SEEK_SET) != 0) {
+        std::fclose(file.Handle);
+        file.Handle = nullptr;
+        file.Status = FileStatus::Unreadable;
+        return file;
+    }
+    file.Status = FileStatus::Ok;
+    return file;
+}
+
+size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity)
+{
+    if (!file.Handle)
+        return 0;
+    // A failure now, after the whole file has been read once, can only end the file early.
+    return std::fread(buffer, 1, capacity, file.Handle);
 }
 
 bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)

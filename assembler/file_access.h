@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,26 @@ bool PathExists(const std::string& path);
 // Reads a regular file in one go (looked up as ResolveSourcePath does); never
 // opens anything else.
 FileContents ReadWholeFile(const std::string& path);
+
+// A regular file read in blocks, for sources that need not be held whole in memory.
+// OpenBlockFile reads the file through once before it hands it over, so that, as with
+// ReadWholeFile, a file is either read to its end or reported Unreadable.
+struct BlockFile {
+    FileStatus Status = FileStatus::Missing;
+    std::FILE* Handle = nullptr;  // open, at the file's beginning, while Status is Ok
+    size_t Size = 0;              // bytes met by the first reading
+    size_t LineFeeds = 0;         // line feeds among them
+
+    BlockFile() = default;
+    BlockFile(BlockFile&& other) noexcept;
+    BlockFile& operator=(BlockFile&& other) noexcept;
+    ~BlockFile();
+};
+
+BlockFile OpenBlockFile(const std::string& path);
+
+// Reads up to capacity bytes into buffer; returns the number read, 0 at the end.
+size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity);
 
 // Writes bytes to a temporary file beside path and renames it over path, so that
 // a failed write never leaves a truncated file in place of the previous one. The

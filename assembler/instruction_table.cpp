@@ -236,6 +236,16 @@ std::vector<OpcodePage> InstructionPages()
             IndexedBitPage("IX"), IndexedBitPage("IY")};
 }
 
+size_t FirstRowSlot(std::string_view text)
+{
+    return HashText(text) & (InstructionTable::RowSlotCount - 1);
+}
+
+size_t NextRowSlot(size_t slot)
+{
+    return (slot + 1) & (InstructionTable::RowSlotCount - 1);
+}
+
 }  // namespace
 
 void LoadInstructionTable(RunState& state)
@@ -249,14 +259,31 @@ void LoadInstructionTable(RunState& state)
             table.Templates[row] = entry.Template;
         }
     }
-    // try_emplace keeps the first row of a repeated template, as an ordered search would.
-    table.FirstRowOf.clear();
-    for (row = 1; row <= InstructionRowCount; ++row)
-        table.FirstRowOf.try_emplace(table.Templates[row], row);
+    // Rows are placed in order and a template already placed is passed over, so that a
+    // lookup finds the first row of a repeated template, as the ordered search does.
+    table.RowSlots.assign(InstructionTable::RowSlotCount, 0);
+    for (row = 1; row <= InstructionRowCount; ++row) {
+        size_t slot = FirstRowSlot(table.Templates[row]);
+        while (table.RowSlots[slot] != 0 && table.Templates[table.RowSlots[slot]] != table.Templates[row])
+            slot = NextRowSlot(slot);
+        if (table.RowSlots[slot] == 0)
+            table.RowSlots[slot] = static_cast<int16_t>(row);
+    }
 }
 
 int FindTemplate(const RunState& state, std::string_view text)
 {
-    auto found = state.Instructions.FirstRowOf.find(text);
-    return found == state.Instructions.FirstRowOf.end() ? 0 : found->second;
+    if (state.UseReferencePaths) {
+        for (int row = 1; row <= InstructionRowCount; ++row)
+            if (state.Instructions.Templates[row] == text)
+                return row;
+        return 0;
+    }
+    const InstructionTable& table = state.Instructions;
+    if (table.RowSlots.empty())
+        return 0;
+    for (size_t slot = FirstRowSlot(text); table.RowSlots[slot] != 0; slot = NextRowSlot(slot))
+        if (table.Templates[table.RowSlots[slot]] == text)
+            return table.RowSlots[slot];
+    return 0;
 }

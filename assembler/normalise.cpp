@@ -18,6 +18,19 @@ char HexDigit(int value)
     return "0123456789ABCDEF"[value & 15];
 }
 
+// Characters that the scan treats in no special way: outside quotes they end a run
+// of spaces and are copied upper-cased.
+bool IsPlain(char c)
+{
+    switch (c) {
+    case CommentMark: case EndOfFileMark: case Tab: case ' ': case '"': case '\'':
+    case ',': case '(': case ')': case ':':
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -27,6 +40,11 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 {
     std::string_view statement = std::string_view(line).substr(LabelFieldWidth);
+    // All of them begin with one of these characters.
+    constexpr std::string_view FirstCharacters = "T.CDEJ";
+    if (!state.UseReferencePaths &&
+        (statement.empty() || FirstCharacters.find(statement[0]) == std::string_view::npos))
+        return;
     if (StartsWith(statement, "TITLE")) {
         SetProgramName(state, statement.substr(5));
         line.resize(LabelFieldWidth);
@@ -55,10 +73,29 @@ void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 
 std::string NormaliseLine(RunState& state, std::string_view line)
 {
+    std::string result;
+    NormaliseLineInto(state, line, result);
+    return result;
+}
+
+void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
+{
+    // A line of blanks, or of blanks and a comment, is the most common line of all; it
+    // leaves an empty label field and statement and changes nothing.
+    if (!state.UseReferencePaths) {
+        size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == Tab))
+            ++first;
+        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark) {
+            result.assign(LabelFieldWidth, ' ');
+            return;
+        }
+    }
+
     // The statement is collected straight into the result, behind a 40-column label field
     // that is filled in at the end; the label takes the collected text when a colon ends it.
-    std::string result(LabelFieldWidth, ' ');
     result.reserve(LabelFieldWidth + line.size() + 1);
+    result.assign(LabelFieldWidth, ' ');
     std::string label;
     bool quoted = false;
     int spaceRun = 0;
@@ -66,7 +103,21 @@ std::string NormaliseLine(RunState& state, std::string_view line)
     // A one-character literal leaves its second hex digit waiting to be scanned next.
     char pendingDigit = 0;
     size_t i = 0;
+    const bool shortcuts = !state.UseReferencePaths;
     while (pendingDigit != 0 || i < line.size()) {
+        if (shortcuts && pendingDigit == 0 && !quoted && IsPlain(line[i])) {
+            // A run of plain characters outside quotes is copied upper-cased in one go.
+            size_t end = i + 1;
+            while (end < line.size() && IsPlain(line[end]))
+                ++end;
+            size_t start = result.size();
+            result.append(line.substr(i, end - i));
+            for (size_t at = start; at < result.size(); ++at)
+                result[at] = UpperCase(result[at]);
+            i = end;
+            spaceRun = 0;
+            continue;
+        }
         char c;
         if (pendingDigit != 0) {
             c = pendingDigit;
@@ -132,7 +183,6 @@ std::string NormaliseLine(RunState& state, std::string_view line)
         size_t length = std::min(label.size() - labelStart, static_cast<size_t>(LabelFieldWidth));
         result.replace(0, length, label, labelStart, length);
     }
-    return result;
 }
 
 void SetProgramName(RunState& state, std::string_view text)

@@ -11,5 +11,8 @@ inline constexpr int LabelFieldWidth = 40;
 
 std::string NormaliseLine(RunState& state, std::string_view line);
 
+// The same into result, replacing what it held, so that one buffer can serve every line.
+void NormaliseLineInto(RunState& state, std::string_view line, std::string& result);
+
 // The operand of TITLE, as it follows the word.
 void SetProgramName(RunState& state, std::string_view text);

@@ -15,22 +15,35 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    return text.starts_with(prefix);
 }
 
-// Text of a line from 1-based column on; empty when the line is shorter.
-std::string_view FromColumn(std::string_view line, size_t column)
+// Whether a non-empty statement can be a directive, judged by its first letter; the
+// others go straight to the template lookup.
+bool MayBeDirective(std::string_view statement)
 {
-    return column - 1 <= line.size() ? line.substr(column - 1) : std::string_view();
+    switch (statement[0]) {
+    case 'O': case 'E': case 'I': case 'S': case 'W': case 'D': case 'A': case 'P': case 'N':
+        return true;
+    default:
+        return false;
+    }
 }
 
-void AssembleOrg(RunState& state, std::string_view line)
+// Text from 1-based column on; empty when the text is shorter.
+std::string_view FromColumn(std::string_view text, size_t column)
+{
+    return column - 1 <= text.size() ? text.substr(column - 1) : std::string_view();
+}
+
+// field is the statement field of the line, its text from column 41 on.
+void AssembleOrg(RunState& state, std::string_view field)
 {
     if (state.Pass == 2)
-        AddListingLine(state, OrgListingLine(state.LineIndex, FromColumn(line, LabelFieldWidth + 1)));
+        AddListingLine(state, OrgListingLine(state.LineIndex, field));
     state.OriginSeen = true;
-    // The expression is read from the line itself, after "ORG ".
-    state.LocationCounter = EvaluateExpression(state, FromColumn(line, 45));
+    // The expression is read from the line itself, after "ORG ": from column 45.
+    state.LocationCounter = EvaluateExpression(state, FromColumn(field, 5));
     if (state.OriginAddress == DefaultOriginAddress)
         state.OriginAddress = state.LocationCounter;
 }
@@ -54,15 +67,18 @@ constexpr std::array<Directive, 8> DataDirectives = {{
 
 // Carries out a directive. Returns false when the line ends here; otherwise
 // statement is emptied when a directive took it.
-bool DispatchDirective(RunState& state, std::string_view line, std::string& statement)
+bool DispatchDirective(RunState& state, std::string_view field, std::string& statement)
 {
+    if (!state.UseReferencePaths && !MayBeDirective(statement))
+        return true;
     if (statement == "ORG %X") {
-        AssembleOrg(state, line);
+        AssembleOrg(state, field);
         statement.clear();
         return true;
     }
     if (statement == "ENTRY %X") {
-        state.EntryAddress = EvaluateExpression(state, FromColumn(line, 47));
+        // After "ENTRY ": from column 47 of the line.
+        state.EntryAddress = EvaluateExpression(state, FromColumn(field, 7));
         statement.clear();
         return true;
     }
@@ -109,7 +125,7 @@ constexpr std::array<std::array<int, 2>, 7> PagePrefixes = {{
     {}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB}, {0xFD, 0xCB}}};
 constexpr std::array<int, 7> PagePrefixCounts = {0, 1, 1, 1, 1, 2, 2};
 
-void EmitInstruction(RunState& state, int row, std::string_view line)
+void EmitInstruction(RunState& state, int row, std::string_view field)
 {
     state.OpcodeCount += 1;
     const int page = PageOfRow(row);
@@ -151,25 +167,33 @@ void EmitInstruction(RunState& state, int row, std::string_view line)
     state.EmittedSize += length;
 
     if (state.Pass == 2)
-        AddListingLine(state, ListingLine(state.LineIndex, address, listed, listedCount,
-                                          FromColumn(line, LabelFieldWidth + 1)));
+        AddListingLineFor(state, address, listed, listedCount, field);
 }
 
 }  // namespace
 
 void AssembleLine(RunState& state)
 {
-    std::string_view line = state.SourceLines[state.LineIndex];
+    // A blank line, comments dropped, is the most common line of all; it changes nothing
+    // but SecondOperand, which every statement resets.
+    if (state.SourceLines.IsBlank(state.LineIndex) && !state.UseReferencePaths) {
+        state.SecondOperand = -1;
+        state.LocationCounter &= 0xFFFF;
+        state.CodeIndex &= 0xFFFF;
+        return;
+    }
     if (state.Pass == 1)
-        DefineLabel(state, line.substr(0, LabelFieldWidth), state.LocationCounter);
+        DefineLabel(state, state.SourceLines.LabelField(state.LineIndex), state.LocationCounter);
 
-    std::string statement = EncodeStatement(state, FromColumn(line, LabelFieldWidth + 1));
-    if (!statement.empty() && DispatchDirective(state, line, statement) && !statement.empty()) {
+    std::string_view field = state.SourceLines.Statement(state.LineIndex);
+    std::string& statement = state.StatementBuffer;
+    EncodeStatementInto(state, field, statement);
+    if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
         int row = FindTemplate(state, statement);
         if (row == 0)
             ReportSyntaxError(state, statement);
         else
-            EmitInstruction(state, row, line);
+            EmitInstruction(state, row, field);
     }
     state.LocationCounter &= 0xFFFF;
     state.CodeIndex &= 0xFFFF;
@@ -181,7 +205,7 @@ void RunPasses(RunState& state)
     state.FirstErrorLine = -1;
     state.OriginSeen = false;
     state.Labels.Count = 0;
-    state.Labels.EntryOf.clear();
+    state.Labels.Slots.clear();
     state.EntryAddress = -1;
 
     for (int pass = 1; pass <= 2; ++pass) {

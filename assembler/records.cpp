@@ -1,12 +1,15 @@
 #include "records.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
+constexpr size_t ListingTextColumn = 24;  // characters before the text of a listing line
+
 // Room for one more entry in a list numbered from 1; reports the first overflow.
-template <class T>
-bool MakeRoom(RunState& state, NumberedList<T>& list, int32_t line, const char* message)
+template <class List>
+bool MakeRoom(RunState& state, List& list, int32_t line, const char* message)
 {
     if (!list.IsFull())
         return true;
@@ -23,6 +26,58 @@ std::string LeftAligned(int32_t number, size_t width)
 }
 
 const char HexDigits[] = "0123456789ABCDEF";
+
+// Appends the decimal number, padded with blanks to width, without a text of its own.
+void AppendLeftAligned(std::string& text, int32_t number, size_t width)
+{
+    char digits[16];
+    size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    text.append(digits, length);
+    if (length < width)
+        text.append(width - length, ' ');
+}
+
+// The 24 characters in front of the text of a listing line, written into room: the line
+// number padded to 6, four hex digits of the address, two blanks, each byte as two
+// hex digits and a blank, then blanks, all cut to 24.
+constexpr size_t PrefixRoom = 64;
+
+std::string_view FormatListingPrefix(char (&room)[PrefixRoom], int32_t line, int32_t address, const uint8_t* bytes,
+                                     int byteCount)
+{
+    char* at = std::to_chars(room, room + 16, line).ptr;
+    while (at < room + 6)
+        *at++ = ' ';
+    for (int shift : {12, 8, 4, 0})
+        *at++ = HexDigits[(address >> shift) & 15];
+    *at++ = ' ';
+    *at++ = ' ';
+    for (int i = 0; i < byteCount && at + 3 <= room + PrefixRoom; ++i) {
+        *at++ = HexDigits[bytes[i] >> 4];
+        *at++ = HexDigits[bytes[i] & 15];
+        *at++ = ' ';
+    }
+    while (at < room + ListingTextColumn)
+        *at++ = ' ';
+    return std::string_view(room, ListingTextColumn);
+}
+
+// Appends prefix and text as one listing entry, with LineIndex as its line number.
+void AppendListingEntry(RunState& state, std::string_view prefix, std::string_view text)
+{
+    if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
+        return;
+    int entry = ++state.ListingList.Count;
+    state.ListingList.Entries.Store(entry, prefix, text);
+    state.ListingLineNumbers[entry] = state.LineIndex;
+}
+
+void AppendHex4(std::string& text, int32_t value)
+{
+    const char digits[4] = {HexDigits[(value >> 12) & 15], HexDigits[(value >> 8) & 15],
+                            HexDigits[(value >> 4) & 15], HexDigits[value & 15]};
+    text.append(digits, 4);
+}
 
 }  // namespace
 
@@ -66,11 +121,13 @@ void AddWarning(RunState& state, int32_t line, std::string_view message)
 
 void AddListingLine(RunState& state, std::string_view text)
 {
-    if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
-        return;
-    int entry = ++state.ListingList.Count;
-    state.ListingList.Entries[entry] = std::string(text);
-    state.ListingLineNumbers[entry] = state.LineIndex;
+    AppendListingEntry(state, text, {});
+}
+
+void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, int byteCount, std::string_view text)
+{
+    char prefix[PrefixRoom];
+    AppendListingEntry(state, FormatListingPrefix(prefix, state.LineIndex, address, bytes, byteCount), text);
 }
 
 std::string Hex2(int32_t value)
@@ -86,23 +143,25 @@ std::string Hex4(int32_t value)
 
 std::string ListingPrefix(int32_t line, int32_t address)
 {
-    return LeftAligned(line, 6).append(Hex4(address)).append("  ");
+    std::string prefix;
+    AppendLeftAligned(prefix, line, 6);
+    AppendHex4(prefix, address);
+    return prefix.append("  ");
 }
 
 std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
                         std::string_view text)
 {
-    std::string listing = ListingPrefix(line, address);
-    for (int i = 0; i < byteCount; ++i)
-        listing.append(Hex2(bytes[i])).push_back(' ');
-    listing.resize(24, ' ');
-    listing.append(text);
-    return listing;
+    char prefix[PrefixRoom];
+    std::string listing(FormatListingPrefix(prefix, line, address, bytes, byteCount));
+    return listing.append(text);
 }
 
 std::string OrgListingLine(int32_t line, std::string_view text)
 {
-    std::string listing = LeftAligned(line, 24);
-    listing.resize(24, ' ');
+    std::string listing;
+    listing.reserve(ListingTextColumn + text.size());
+    AppendLeftAligned(listing, line, ListingTextColumn);
+    listing.resize(ListingTextColumn, ' ');
     return listing.append(text);
 }

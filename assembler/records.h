@@ -17,6 +17,10 @@ void AddWarning(RunState& state, int32_t line, std::string_view message);
 // Appends text to ListingList and LineIndex to ListingLineNumbers.
 void AddListingLine(RunState& state, std::string_view text);
 
+// AddListingLine(state, ListingLine(LineIndex, address, bytes, byteCount, text)), without
+// making the line as a text of its own.
+void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, int byteCount, std::string_view text);
+
 // A table ran full: records message once per run, whatever the pass and NOERROR.
 void AddCapacityError(RunState& state, int32_t line, std::string_view message);
 

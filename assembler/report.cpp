@@ -24,7 +24,7 @@ std::string ErrorLineText(const RunState& state)
     int32_t line = state.FirstErrorLine;
     if (line < 0 || line >= static_cast<int32_t>(state.SourceLines.size()))
         return {};
-    const std::string& text = state.SourceLines[line];
+    std::string text = state.SourceLines.Line(line);
     return text.size() > LabelFieldEnd ? text.substr(LabelFieldEnd) : std::string();
 }
 
@@ -33,11 +33,32 @@ void AppendLine(std::string& report, std::string_view line)
     report.append(line).append(LineEnd);
 }
 
-std::string LabelLine(const std::string& name, int32_t value)
+// The name padded or cut to 23 characters, " EQU " and the value: always 35 bytes with the line end.
+constexpr size_t LabelLineSize = LabelNameWidth + 5 + 5 + 2;
+
+void AppendLabelLine(std::string& report, std::string_view name, int32_t value)
 {
-    std::string line = name.substr(0, LabelNameWidth);
-    line.resize(LabelNameWidth, ' ');
-    return line + " EQU " + HexValue(value);
+    name = name.substr(0, LabelNameWidth);
+    report.append(name).append(LabelNameWidth - name.size(), ' ').append(" EQU ");
+    report.append(Hex4(value)).append("H").append(LineEnd);
+}
+
+// Room for the whole report, so that it is built without moving: the lists' own
+// lengths, their line ends, and a margin for the fixed lines.
+size_t ReportSizeBound(const RunState& state)
+{
+    size_t size = 256 + static_cast<size_t>(state.Labels.Count) * LabelLineSize;
+    auto add = [&size](const auto& list) {
+        for (int i = 1; i <= list.Count; ++i)
+            size += list.Entries[i].size() + 2;
+    };
+    add(state.SummaryList);
+    add(state.StructureTable);
+    add(state.ListingList);
+    add(state.ErrorList);
+    if (state.ErrorList.Count != 0)
+        size += state.ErrorList.Entries[1].size() + 2;
+    return size;
 }
 
 std::string ErrorMessage(const std::string& record)
@@ -92,6 +113,7 @@ std::string FormatSeconds(int64_t milliseconds)
 std::string BuildReport(const RunState& state)
 {
     std::string report;
+    report.reserve(ReportSizeBound(state));
     for (int i = 1; i <= state.SummaryList.Count; ++i)
         AppendLine(report, state.SummaryList.Entries[i]);
     AppendLine(report, "");
@@ -100,7 +122,7 @@ std::string BuildReport(const RunState& state)
     if (state.Labels.Count != 0) {
         AppendLine(report, "[LABELS]");
         for (int i = 1; i <= state.Labels.Count; ++i)
-            AppendLine(report, LabelLine(state.Labels.Names[i], state.Labels.Values[i]));
+            AppendLabelLine(report, state.Labels.Names[i], state.Labels.Values[i]);
     }
     if (state.StructureTable.Count != 0) {
         AppendLine(report, "[STRUCTURES]");

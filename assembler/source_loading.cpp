@@ -1,5 +1,8 @@
 #include "source_loading.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,10 +16,16 @@
 
 namespace {
 
-// One file of the include chain, read whole, with the place where reading goes on.
+constexpr size_t BlockSize = 65536;
+
+// One file of the include chain, read a block at a time, with the place where reading goes on.
 struct OpenSource {
-    std::string Bytes;
-    size_t Position = 0;  // next byte to read
+    BlockFile File;
+    std::unique_ptr<char[]> Block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    size_t Position = 0;  // next byte of the block to read
+    size_t Filled = 0;    // bytes in the block
+    bool BlockHasNul = false;  // a NUL byte ends a line too; most files hold none
+    bool BlockHasCr = false;   // carriage returns are dropped; many files hold none
     int LinesRead = 0;    // 1-based number of the line read last
     int OriginFile = -1;  // index into OriginFiles when origins are recorded
 };
@@ -26,31 +35,62 @@ struct Loader {
     std::string MainFolder;
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
+    std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
+    std::string Normalised;                      // the line just normalised
 };
 
-bool AtEnd(const OpenSource& source)
+// True when the block is used up and the file has no more bytes.
+bool AtEnd(OpenSource& source)
 {
-    return source.Position >= source.Bytes.size();
+    if (source.Position < source.Filled)
+        return false;
+    source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
+    source.Position = 0;
+    source.BlockHasNul = std::memchr(source.Block.get(), '\0', source.Filled) != nullptr;
+    source.BlockHasCr = std::memchr(source.Block.get(), '\r', source.Filled) != nullptr;
+    return source.Filled == 0;
 }
 
-// A line ends at LF, at NUL or at the end of the file; carriage returns are dropped wherever they stand.
-std::string_view ReadLine(OpenSource& source, std::string& buffer)
+// A line ends at LF, at NUL or at the end of the file; carriage returns are dropped
+// wherever they stand. The view lasts until the next line is read.
+std::string_view ReadLine(OpenSource& source, Loader& loader)
 {
-    std::string_view bytes(source.Bytes);
-    size_t end = bytes.find_first_of(std::string_view("\n\0", 2), source.Position);
-    if (end == std::string_view::npos)
-        end = bytes.size();
-    std::string_view line = bytes.substr(source.Position, end - source.Position);
-    source.Position = end + 1;
     ++source.LinesRead;
-    if (line.find('\r') == std::string_view::npos)
+    std::string_view line;
+    bool joined = false;
+    bool mayHoldCr = false;
+    while (!AtEnd(source)) {
+        mayHoldCr = mayHoldCr || source.BlockHasCr;
+        const char* start = source.Block.get() + source.Position;
+        size_t length = source.Filled - source.Position;
+        size_t end = length;
+        if (const void* lineFeed = std::memchr(start, '\n', length))
+            end = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
+        if (source.BlockHasNul)
+            if (const void* nul = std::memchr(start, '\0', end))
+                end = static_cast<size_t>(static_cast<const char*>(nul) - start);
+        if (end < length) {
+            source.Position += end + 1;
+            line = std::string_view(start, end);
+            break;
+        }
+        // The line goes on in the next block.
+        if (!joined)
+            loader.Joined.clear();
+        joined = true;
+        loader.Joined.append(start, length);
+        source.Position = source.Filled;
+    }
+    if (joined)
+        line = loader.Joined.append(line);
+    if (!mayHoldCr || line.find('\r') == std::string_view::npos)
         return line;
-    buffer.clear();
+    loader.LineBuffer.clear();
     for (char c : line)
         if (c != '\r')
-            buffer.push_back(c);
-    return buffer;
+            loader.LineBuffer.push_back(c);
+    return loader.LineBuffer;
 }
 
 // The include name of a normalised line, or false when the line is no INCLUDE line.
@@ -95,12 +135,12 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    FileContents contents = ReadWholeFile(path);
-    if (contents.Status == FileStatus::Missing) {
+    BlockFile file = OpenBlockFile(path);
+    if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         return false;
     }
-    if (contents.Status != FileStatus::Ok) {
+    if (file.Status != FileStatus::Ok) {
         AddError(state, lineIndex, "File " + name + " Not Readable");
         return false;
     }
@@ -110,7 +150,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     }
 
     OpenSource source;
-    source.Bytes = std::move(contents.Bytes);
+    source.File = std::move(file);
     if (state.RecordLineOrigins) {
         const OpenSource& includer = loader.IncludeStack.back();
         source.OriginFile = static_cast<int>(state.OriginFiles.size());
@@ -135,11 +175,12 @@ void ReadLines(RunState& state, Loader& loader)
             AddCapacityError(state, n, TooManySourceLines);
             break;
         }
-        std::string_view raw = ReadLine(source, loader.LineBuffer);
-        state.SourceLines[n] = NormaliseLine(state, raw);
+        std::string_view raw = ReadLine(source, loader);
+        NormaliseLineInto(state, raw, loader.Normalised);
+        state.SourceLines.Store(n, loader.Normalised);
         RecordOrigin(state, source, n);
         // Following an include grows the stack: `source` is not used after this.
-        if (IncludeNameOf(state.SourceLines[n], name) && FollowInclude(state, loader, n, name))
+        if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
         ++n;
     }
@@ -151,12 +192,19 @@ void ReadLines(RunState& state, Loader& loader)
 
 std::vector<std::string> SplitSourceLines(std::string_view bytes)
 {
-    OpenSource source;
-    source.Bytes.assign(bytes);
-    std::string buffer;
+    // The loader's rule: a line ends at LF, at NUL or at the end; CR is dropped.
     std::vector<std::string> lines;
-    while (!AtEnd(source))
-        lines.emplace_back(ReadLine(source, buffer));
+    size_t position = 0;
+    while (position < bytes.size()) {
+        size_t end = bytes.find_first_of(std::string_view("\n\0", 2), position);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string& line = lines.emplace_back();
+        for (char c : bytes.substr(position, end - position))
+            if (c != '\r')
+                line.push_back(c);
+        position = end + 1;
+    }
     return lines;
 }
 
@@ -176,11 +224,16 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    FileContents mainFile = ReadWholeFile(state.SourceFile);
+    BlockFile mainFile = OpenBlockFile(state.SourceFile);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
+        // A stored line is never longer than its label field and the line as read; the
+        // room is only reserved, and a very large file's lines find more as they come.
+        constexpr size_t MostReserved = size_t{64} << 20;
+        size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
+        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved));
         OpenSource source;
-        source.Bytes = std::move(mainFile.Bytes);
+        source.File = std::move(mainFile);
         source.OriginFile = 0;
         loader.IncludeStack.push_back(std::move(source));
         ReadLines(state, loader);

@@ -300,7 +300,7 @@ void LoadSource(RunState& state, const std::vector<std::string>& lines)
 {
     state.OutputExtension = ".kqt";
     for (const std::string& line : lines)
-        state.SourceLines[state.SourceLineCount++] = NormaliseLine(state, line);
+        state.SourceLines.Store(state.SourceLineCount++, NormaliseLine(state, line));
 }
 
 std::string Label(int n)
@@ -526,8 +526,9 @@ TEST_F(InstructionEmission, MarkersAreReachedByTheirTextOrNeverFound)
     RunPasses(*state);
     std::vector<int> emitted(state->CodeBuffer.begin(), state->CodeBuffer.begin() + state->EmittedSize);
     EXPECT_EQ("DD 00 DD CB", HexBytes(emitted));
-    std::vector<std::string> listing(state->ListingList.Entries.begin() + 1,
-                                     state->ListingList.Entries.begin() + 1 + state->ListingList.Count);
+    std::vector<std::string> listing;
+    for (int i = 1; i <= state->ListingList.Count; ++i)
+        listing.emplace_back(state->ListingList.Entries[i]);
     EXPECT_EQ((std::vector<std::string>{
                   "0     0000  DD 00       ?",
                   "1     0002  DD CB       CB",

@@ -14,7 +14,7 @@ std::unique_ptr<RunState> Assemble(const std::vector<std::string>& lines)
     auto state = NewRunState();
     state->OutputExtension = ".kqt";
     for (const std::string& line : lines)
-        state->SourceLines[state->SourceLineCount++] = NormaliseLine(*state, line);
+        state->SourceLines.Store(state->SourceLineCount++, NormaliseLine(*state, line));
     RunPasses(*state);
     return state;
 }
@@ -35,7 +35,10 @@ std::string EmittedBytes(const RunState& state)
 
 std::vector<std::string> Listing(const RunState& state)
 {
-    return {state.ListingList.Entries.begin() + 1, state.ListingList.Entries.begin() + 1 + state.ListingList.Count};
+    std::vector<std::string> listing;
+    for (int i = 1; i <= state.ListingList.Count; ++i)
+        listing.emplace_back(state.ListingList.Entries[i]);
+    return listing;
 }
 
 std::vector<std::string> Errors(const RunState& state)

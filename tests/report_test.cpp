@@ -66,7 +66,7 @@ std::unique_ptr<RunState> CleanRunState()
     state->OriginAddress = 0x8000;
     state->EntryAddress = 0x8003;
     state->FirstErrorLine = 1;  // a syntax error that NOERROR kept out of the error list
-    state->SourceLines[1] = SourceLine("LOOP", "LDX A,5");
+    state->SourceLines.Store(1, SourceLine("LOOP", "LDX A,5"));
     AddWarning(*state, 2, "Duplicate Label");
     AddWarning(*state, 4, "Duplicate Label");
     state->EmittedSize = 0x123;
@@ -116,7 +116,7 @@ TEST(ClosingSummary, FatalErrorsDropSizeCountsAndChecksum)
     state->CpuName = "6502";
     state->FirstErrorLine = 3;
     // The 40th character closes the label field: a label of 40 characters shows its last one.
-    state->SourceLines[3] = SourceLine("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD", "JR 200H");
+    state->SourceLines.Store(3, SourceLine("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD", "JR 200H"));
     AddPassTwoError(*state, 3, "Jump Relative Out of Range");
     AddPassTwoError(*state, 7, "Syntax Error");
     AddClosingSummaryLines(*state);

@@ -25,7 +25,7 @@ std::vector<std::string> Statements(const RunState& state)
 {
     std::vector<std::string> statements;
     for (int i = 0; i < state.SourceLineCount; ++i)
-        statements.push_back(state.SourceLines[i].substr(40));
+        statements.emplace_back(state.SourceLines.Line(i).substr(40));
     return statements;
 }
 
@@ -46,7 +46,7 @@ TEST(LoadSource, ReplacesTheIncludeLineByTheFileItNames)
     EXPECT_EQ(4, state->SourceLineCount);
     EXPECT_EQ((Lines{"NOP", "LD A,1", "LD B,2", "HALT"}), Statements(*state));
     // The label of the INCLUDE line goes with it.
-    EXPECT_EQ(std::string(40, ' ') + "LD A,1", state->SourceLines[1]);
+    EXPECT_EQ(std::string(40, ' ') + "LD A,1", state->SourceLines.Line(1));
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=LIB.ASM"}), Entries(state->SummaryList));
     EXPECT_EQ(0, state->ErrorList.Count);
     EXPECT_TRUE(state->MainSourceLoaded);
@@ -98,6 +98,40 @@ TEST(LoadSource, SplitsLinesAtLineFeedNulAndEndOfFile)
         EXPECT_EQ(c.Expected, Statements(*state)) << testing::PrintToString(c.Bytes);
         EXPECT_TRUE(state->MainSourceLoaded);
     }
+}
+
+TEST(LoadSource, SplitsLinesWhereverTheReadingBlocksEnd)
+{
+    // Files are read in blocks of 64 KiB: line ends, carriage returns and NUL bytes are
+    // placed on both sides of each block end, and one line spans three blocks.
+    constexpr size_t Block = 65536;
+    const std::vector<std::string> endings = {"\n", "\r\n", std::string(1, '\0'), "\r\r\n"};
+    std::string bytes;
+    Lines expected;
+    auto addLineEndingAt = [&](size_t position, const std::string& ending) {
+        std::string text(1, 'L');
+        text.append(std::to_string(expected.size()));
+        text.append(position - bytes.size() - text.size(), 'A');
+        expected.push_back(text);
+        bytes.append(text).append(ending);
+    };
+    size_t end = Block;
+    for (int offset : {-2, -1, 0, 1}) {
+        for (const std::string& ending : endings) {
+            addLineEndingAt(end + offset, ending);
+            end += Block;
+        }
+    }
+    std::string longLine(3 * Block, 'B');
+    longLine.replace(0, 4, "LONG");
+    expected.push_back(longLine);
+    bytes.append(longLine, 0, Block).append("\r").append(longLine, Block).append("\r\nLAST");
+    expected.push_back("LAST");
+
+    TempFolder folder;
+    folder.Write("MAIN.ASM", bytes);
+    auto state = Load(folder / "MAIN.ASM");
+    EXPECT_EQ(expected, Statements(*state));
 }
 
 TEST(LoadSource, LooksForIncludesInTheMainFolderOnly)
@@ -171,7 +205,7 @@ TEST(LoadSource, FollowsTheLabelFieldFormWithADrivePrefix)
     folder.Write("CODE.ASM", "RET");
     auto state = Load(folder / "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "HALT", "/NONE.ASM", "RET"}), Statements(*state));
-    EXPECT_EQ("INCLUDE D" + std::string(31, ' ') + "/NONE.ASM", state->SourceLines[2]);
+    EXPECT_EQ("INCLUDE D" + std::string(31, ' ') + "/NONE.ASM", state->SourceLines.Line(2));
     EXPECT_EQ((Lines{"2       File /NONE.ASM Not Found"}), Entries(state->ErrorList));
     EXPECT_EQ("LIB.ASM,DATA.ASM,NONE.ASM,CODE.ASM", state->IncludesText);
 }
@@ -258,8 +292,8 @@ TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
     EXPECT_LT(took.count(), 1000);
 
     EXPECT_EQ(SourceLinesEntries, state->SourceLineCount);
-    EXPECT_EQ(std::string(40, ' ') + "LD A,(IX+30)", state->SourceLines[0]);
-    EXPECT_EQ(std::string(40, ' ') + "LAST", state->SourceLines[SourceLinesEntries - 1]);
+    EXPECT_EQ(std::string(40, ' ') + "LD A,(IX+30)", state->SourceLines.Line(0));
+    EXPECT_EQ(std::string(40, ' ') + "LAST", state->SourceLines.Line(SourceLinesEntries - 1));
     EXPECT_EQ((Lines{"131072  Too Many Source Lines"}), Entries(state->ErrorList));
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=MORE.ASM"}), Entries(state->SummaryList));
 }

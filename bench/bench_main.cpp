@@ -1,0 +1,274 @@
+// The benchmark: generates large sources into a temporary folder (with
+// quillo_bench_source, found beside this program), times whole runs of quillo
+// on them (and of pasmo, where it is installed, on the same sources), and prints wall
+// time, CPU time and peak memory, each the median of several runs.
+//
+//   quillo_bench --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string Quillo;
+    std::string Pasmo = "/usr/bin/pasmo";
+    int Runs = 7;
+    uint64_t Seed = 1;
+    bool Keep = false;
+};
+
+// One run of a program: its figures, or Failed when it could not be started or
+// did not end normally with status 0.
+struct RunFigures {
+    double WallMs = 0;
+    double CpuMs = 0;     // user and system time of the child
+    double PeakMiB = 0;   // the child's largest resident set
+    bool Failed = false;
+};
+
+struct Medians {
+    double WallMs = 0;
+    double CpuMs = 0;
+    double PeakMiB = 0;
+    int Failures = 0;
+};
+
+RunFigures Run(const std::string& program, const std::vector<std::string>& arguments)
+{
+    RunFigures figures;
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        figures.Failed = true;
+        return figures;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    auto ended = std::chrono::steady_clock::now();
+
+    auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    figures.WallMs = std::chrono::duration<double, std::milli>(ended - started).count();
+    figures.CpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+    figures.PeakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    figures.Failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    return figures;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+Medians MedianOf(const std::vector<RunFigures>& runs)
+{
+    std::vector<double> wall, cpu, peak;
+    Medians medians;
+    for (const RunFigures& run : runs) {
+        if (run.Failed) {
+            ++medians.Failures;
+            continue;
+        }
+        wall.push_back(run.WallMs);
+        cpu.push_back(run.CpuMs);
+        peak.push_back(run.PeakMiB);
+    }
+    medians.WallMs = Median(wall);
+    medians.CpuMs = Median(cpu);
+    medians.PeakMiB = Median(peak);
+    return medians;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The value of a summary line of the report, "" when the report has none.
+std::string SummaryValue(const std::string& report, const std::string& key)
+{
+    size_t at = report.find("[" + key + "]=");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 3;
+    return report.substr(at, report.find('\r', at) - at);
+}
+
+std::string LoadAverage()
+{
+    std::string text = ReadText("/proc/loadavg");
+    return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+}
+
+struct Source {
+    int Lines;
+    std::string Path;
+    Medians Quillo;
+    Medians Pasmo;
+    bool PasmoTimed = false;
+};
+
+void PrintRow(const Source& source, const char* program, const Medians& medians, int runs)
+{
+    std::printf("%8d  %-7s %10.1f %10.1f %10.2f %6d", source.Lines, program, medians.WallMs, medians.CpuMs,
+                medians.PeakMiB, runs - medians.Failures);
+    if (medians.Failures)
+        std::printf("  (%d failed)", medians.Failures);
+    std::printf("\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--no-pasmo") {
+            options.Pasmo.clear();
+            continue;
+        }
+        if (option == "--keep") {
+            options.Keep = true;
+            continue;
+        }
+        if (!value)
+            return false;
+        if (option == "--quillo")
+            options.Quillo = fs::absolute(value).string();
+        else if (option == "--pasmo")
+            options.Pasmo = value;
+        else if (option == "--runs")
+            options.Runs = std::max(1, std::atoi(value));
+        else if (option == "--seed")
+            options.Seed = std::strtoull(value, nullptr, 10);
+        else
+            return false;
+        ++i;
+    }
+    return !options.Quillo.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: %s --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]\n",
+                     argv[0]);
+        return 2;
+    }
+    bool withPasmo = !options.Pasmo.empty() && access(options.Pasmo.c_str(), X_OK) == 0;
+
+    std::string pattern = (fs::temp_directory_path() / "quillo-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    const fs::path folder = pattern;
+
+    // Two pairs of sizes, each the double of the other: 50000 and 100000 lines, and
+    // 65536 and 131072, the source-line capacity. The smaller of a pair has the mix of
+    // lines of the larger, so that only the length differs.
+    // The generator runs as a program of its own: the peak memory that the system
+    // reports for a child can include the parent's, which therefore stays small.
+    std::vector<Source> sources;
+    std::printf("sources (seed %llu) in %s\n", static_cast<unsigned long long>(options.Seed), folder.c_str());
+    std::fflush(stdout);
+    std::error_code error;
+    const fs::path folderOfProgram = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const std::string generator = (folderOfProgram / "quillo_bench_source").string();
+    for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
+        Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}};
+        RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",
+                                          std::to_string(budgetLines), "--seed", std::to_string(options.Seed),
+                                          "--out", source.Path});
+        if (made.Failed) {
+            std::fprintf(stderr, "cannot run %s\n", generator.c_str());
+            return 1;
+        }
+        sources.push_back(source);
+    }
+
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    bool clean = true;
+    for (Source& source : sources) {
+        // quillo reads only element 0 of its arguments: "@" and the source path.
+        std::vector<RunFigures> quillo, pasmo;
+        std::string stem = source.Path.substr(0, source.Path.size() - 4);
+        for (int run = 0; run < options.Runs; ++run) {
+            quillo.push_back(Run(options.Quillo, {"@" + source.Path}));
+            if (withPasmo)
+                pasmo.push_back(Run(options.Pasmo, {"pasmo", "--bin", source.Path, stem + ".bin", stem + ".sym"}));
+        }
+        source.Quillo = MedianOf(quillo);
+        if (withPasmo) {
+            source.Pasmo = MedianOf(pasmo);
+            source.PasmoTimed = true;
+        }
+        std::string report = ReadText(stem + ".log");
+        if (report.empty() || !SummaryValue(report, "FATALERRORS").empty()) {
+            std::printf("quillo reported errors on %s\n", source.Path.c_str());
+            clean = false;
+        }
+    }
+    std::printf("load average after:  %s\n\n", LoadAverage().c_str());
+
+    std::printf("%8s  %-7s %10s %10s %10s %6s\n", "lines", "program", "wall ms", "cpu ms", "peak MiB", "runs");
+    for (const Source& source : sources) {
+        PrintRow(source, "quillo", source.Quillo, options.Runs);
+        if (source.PasmoTimed)
+            PrintRow(source, "pasmo", source.Pasmo, options.Runs);
+    }
+    std::printf("(medians of %d runs each; quillo and pasmo runs alternate)\n\n", options.Runs);
+
+    const Source& main = sources[1];
+    if (main.PasmoTimed && main.Quillo.WallMs > 0)
+        std::printf("100000 lines: pasmo / quillo wall time = %.1f (target: at least 10)\n",
+                    main.Pasmo.WallMs / main.Quillo.WallMs);
+    else
+        std::printf("100000 lines: pasmo not timed (not installed, or --no-pasmo)\n");
+    std::printf("100000 lines: quillo peak memory %.2f MiB (target: under 48)\n", main.Quillo.PeakMiB);
+    std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
+    for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})
+        std::printf("doubling %d to %d lines: wall time x%.2f, cpu time x%.2f (target: at most x2)\n",
+                    sources[half].Lines, sources[full].Lines,
+                    sources[full].Quillo.WallMs / sources[half].Quillo.WallMs,
+                    sources[full].Quillo.CpuMs / sources[half].Quillo.CpuMs);
+
+    if (!options.Keep) {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    return clean ? 0 : 1;
+}
