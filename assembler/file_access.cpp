@@ -1,5 +1,12 @@
 #include "file_access.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,7 +89,32 @@ bool PathExists(const std::string& path)
     return ExistsAsWritten(ResolveSourcePath(path));
 }
 
-FileContents ReadWholeFile(const std::string& writtenPath)
+namespace {
+
+// Opens a file for reading only when it is a regular file. On POSIX it is opened without
+// waiting, so that a pseudo-file with nothing to give fails instead of blocking, and looked
+// at again once open, in case something else has taken its place since it was checked.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "rb");
+#else
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    std::FILE* file = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        file = fdopen(descriptor, "rb");
+    if (!file)
+        close(descriptor);
+    return file;
+#endif
+}
+
+}  // namespace
+
+FileContents ReadFileStart(const std::string& writtenPath, uint64_t byteLimit, int64_t lineLimit)
 {
     FileContents contents;
     const std::string path = ResolveSourcePath(writtenPath);
@@ -97,20 +129,35 @@ FileContents ReadWholeFile(const std::string& writtenPath)
         contents.Status = FileStatus::NotAFile;
         return contents;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    uint64_t fileSize = fs::file_size(fs::path(path), error);
+    if (error)
+        fileSize = 0;
+    std::FILE* file = OpenRegularFile(path);
     if (!file) {
         contents.Status = FileStatus::Unreadable;
         return contents;
     }
     char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        contents.Bytes.append(buffer, got);
+    uint64_t keep = byteLimit;  // lowered once the line limit is met
+    int64_t lineEnds = 0;
+    while (contents.Bytes.size() < keep) {
+        const uint64_t before = contents.Bytes.size();
+        size_t got = std::fread(buffer, 1, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, keep - before)), file);
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got && lineEnds < lineLimit; ++i)
+            if ((buffer[i] == '\n' || buffer[i] == '\0') && ++lineEnds == lineLimit)
+                keep = std::min<uint64_t>(keep, before + i + 2);
+        contents.Bytes.append(buffer, static_cast<size_t>(std::min<uint64_t>(got, keep - before)));
+    }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     contents.Status = failed ? FileStatus::Unreadable : FileStatus::Ok;
     if (failed)
         contents.Bytes.clear();
+    // Cut short by a limit, the file is as long as it says; read to its end, as long as it was.
+    bool cut = contents.Bytes.size() >= keep;
+    contents.Size = cut ? std::max<uint64_t>(fileSize, contents.Bytes.size()) : contents.Bytes.size();
     return contents;
 }
 

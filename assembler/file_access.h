@@ -15,6 +15,7 @@ enum class FileStatus {
 struct FileContents {
     FileStatus Status = FileStatus::Missing;
     std::string Bytes;
+    uint64_t Size = 0;  // bytes in the whole file, also when a limit kept Bytes shorter
 };
 
 // The path under which a file named in a source is found. Sources are written on
@@ -27,9 +28,12 @@ std::string ResolveSourcePath(const std::string& path);
 // True when a file or folder exists at path (looked up as ResolveSourcePath does).
 bool PathExists(const std::string& path);
 
-// Reads a regular file in one go (looked up as ResolveSourcePath does); never
-// opens anything else.
-FileContents ReadWholeFile(const std::string& path);
+// Reads a regular file from its start (looked up as ResolveSourcePath does); never
+// opens anything else. The reading stops where the rest could never be used: after
+// byteLimit bytes, or one byte after the lineLimit-th line end (LF or NUL), that byte
+// showing that more follows. Size counts the whole file all the same (for a pseudo-file
+// that claims no size, only what was read).
+FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit);
 
 // Writes bytes to a temporary file beside path and renames it over path, so that
 // a failed write never leaves a truncated file in place of the previous one.

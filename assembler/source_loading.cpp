@@ -29,6 +29,10 @@ struct Loader {
     std::string LineBuffer;                      // a line with its carriage returns dropped
 };
 
+// A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files
+// take their place; what follows them is never read.
+constexpr int64_t SourceLineLimit = SourceLinesEntries + IncludedNamesEntries;
+
 bool AtEnd(const OpenSource& source)
 {
     return source.Position >= source.Bytes.size();
@@ -95,7 +99,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    FileContents contents = ReadWholeFile(path);
+    FileContents contents = ReadFileStart(path, UINT64_MAX, SourceLineLimit);
     if (contents.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         return false;
@@ -165,7 +169,7 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    FileContents mainFile = ReadWholeFile(state.SourceFile);
+    FileContents mainFile = ReadFileStart(state.SourceFile, UINT64_MAX, SourceLineLimit);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
         OpenSource source;
