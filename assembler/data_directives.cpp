@@ -72,7 +72,7 @@ std::vector<std::string_view> SplitItems(std::string_view argument, std::string&
 bool ListingWanted(const RunState& state)
 {
     return state.Pass == 2 &&
-           !(state.ListingList.IsFull() && state.ReportedCapacityErrors.count(TooManyListingLines));
+           !(state.ListingList.IsFull() && IsCapacityErrorReported(state, TooManyListingLines));
 }
 
 void ListByte(RunState& state, int32_t address, int32_t value)

@@ -52,6 +52,14 @@ std::string Lines(int count, const std::function<std::string(int)>& line)
     return text;
 }
 
+// prefix, the number in decimal, suffix.
+std::string Numbered(const char* prefix, int number, const char* suffix = "")
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text += suffix;
+}
+
 std::string Repeated(const std::string& part, int count)
 {
     std::string text;
@@ -83,6 +91,14 @@ std::vector<std::string> SyntaxErrors(int first, int last)
     return records;
 }
 
+// Runs the program on folder/main.asm.
+int AssembleMain(const TempFolder& folder)
+{
+    std::string element0 = "@";
+    element0 += folder / "main.asm";
+    return RunProgram(QuilloProgram(), element0);
+}
+
 struct CapacityCase {
     const char* Name;
     std::function<void(const TempFolder&)> Write;  // writes main.asm and the files it names
@@ -109,19 +125,19 @@ void WriteIncludeChain(const TempFolder& folder, int depth)
 {
     WriteMain(folder, " INCLUDE I1.ASM\n");
     for (int k = 1; k <= depth; ++k) {
-        std::string text = "L" + std::to_string(k) + ": NOP\n";
+        std::string text = Numbered("L", k, ": NOP\n");
         if (k < depth)
-            text += " INCLUDE I" + std::to_string(k + 1) + ".ASM\n";
-        folder.Write("I" + std::to_string(k) + ".ASM", text);
+            text += Numbered(" INCLUDE I", k + 1, ".ASM\n");
+        folder.Write(Numbered("I", k, ".ASM"), text);
     }
 }
 
 // main.asm includes N1.ASM to N<count>.ASM one after the other; each holds a label on a NOP.
 void WriteIncludeList(const TempFolder& folder, int count)
 {
-    WriteMain(folder, Lines(count, [](int k) { return " INCLUDE N" + std::to_string(k) + ".ASM"; }));
+    WriteMain(folder, Lines(count, [](int k) { return Numbered(" INCLUDE N", k, ".ASM"); }));
     for (int k = 1; k <= count; ++k)
-        folder.Write("N" + std::to_string(k) + ".ASM", "N" + std::to_string(k) + ": NOP\n");
+        folder.Write(Numbered("N", k, ".ASM"), Numbered("N", k, ": NOP\n"));
 }
 
 std::string Defb(int items)
@@ -152,25 +168,25 @@ const std::vector<CapacityCase>& CapacityCases()
          {"[FATALERRORS]=1", LabelLine("LAST", "0000H")},
          {LabelLine("EXTRA", "0001H")},
          2},
-        {"LabelsFull", [](const TempFolder& f) { WriteMain(f, Lines(65535, [](int i) { return "L" + std::to_string(i) + ":"; })); },
+        {"LabelsFull", [](const TempFolder& f) { WriteMain(f, Lines(65535, [](int i) { return Numbered("L", i, ":"); })); },
          {},
          {"[LABELS]=65535", LabelLine("L65535", "0000H")},
          {},
          1},
         {"LabelsOverflow",
-         [](const TempFolder& f) { WriteMain(f, Lines(65536, [](int i) { return "L" + std::to_string(i) + ": NOP"; })); },
+         [](const TempFolder& f) { WriteMain(f, Lines(65536, [](int i) { return Numbered("L", i, ": NOP"); })); },
          {"65535   Too Many Labels"},
          {LabelLine("L65535", "FFFEH")},
          {LabelLine("L65536", "FFFFH")},
          65536 % 65536 + 1},
         {"StructuresFull",
-         [](const TempFolder& f) { WriteMain(f, Lines(1023, [](int i) { return " STRUCT S" + std::to_string(i); })); },
+         [](const TempFolder& f) { WriteMain(f, Lines(1023, [](int i) { return Numbered(" STRUCT S", i); })); },
          {},
          {"[STRUCTURES]=1023", "S1023"},
          {},
          1},
         {"StructuresOverflow",
-         [](const TempFolder& f) { WriteMain(f, Lines(1024, [](int i) { return " STRUCT S" + std::to_string(i); })); },
+         [](const TempFolder& f) { WriteMain(f, Lines(1024, [](int i) { return Numbered(" STRUCT S", i); })); },
          {"1023    Too Many Structures"},
          {"[STRUCTURES]", "S1023"},
          {"S1024"},
@@ -220,6 +236,13 @@ const std::vector<CapacityCase>& CapacityCases()
          {"[WARNINGS]=65535"},
          {},
          1},
+        {"ReservedSpacePast2Gigabytes",
+         // 32769 * FFFFH bytes: the emitted size wraps round to 80007FFFH.
+         [](const TempFolder& f) { WriteMain(f, Lines(32769, [](int) { return " DEFS FFFF"; })); },
+         {},
+         {"[SIZE]=7FFFH"},
+         {},
+         0x7FFF + 1},
         {"DefbPastTheCodeBuffer", [](const TempFolder& f) { WriteMain(f, " DEFS FFFF\n" + Defb(300) + "\n NOP\n"); },
          {"1       Code Buffer Overflow"},
          {},
@@ -255,7 +278,7 @@ TEST(Capacity, FullTablesTakeNothingMoreAndTheRunStillWritesItsFiles)
         SCOPED_TRACE(c.Name);
         TempFolder folder;
         c.Write(folder);
-        ASSERT_EQ(0, RunProgram(QuilloProgram(), "@" + folder / "main.asm"));
+        ASSERT_EQ(0, AssembleMain(folder));
 
         std::vector<std::string> report = SplitLines(ReadFileBytes(folder / "main.log"));
         ASSERT_FALSE(report.empty());
@@ -303,7 +326,7 @@ TEST(Capacity, LinesOfSeveralMegabytes)
         SCOPED_TRACE(c.Name);
         TempFolder folder;
         WriteMain(folder, c.Line + "\n");
-        ASSERT_EQ(0, RunProgram(QuilloProgram(), "@" + folder / "main.asm"));
+        ASSERT_EQ(0, AssembleMain(folder));
         std::vector<std::string> report = SplitLines(ReadFileBytes(folder / "main.log"));
         EXPECT_EQ(c.Errors, ErrorSection(report));
         for (const std::string& line : c.Present)
@@ -318,7 +341,7 @@ TEST(Capacity, NulBytesEndLinesAndBytesAbove127AreCharactersLikeAnyOther)
     // Line 0 emits C0 FF; the NUL ends it, so NOP is line 1; line 2 has a label of bytes above 127.
     const char source[] = " DEFM \"\xC0\xFF\"\0 NOP\r\n\xE9t\xC9: DEFB 80H\n";
     WriteMain(folder, std::string(source, sizeof source - 1));
-    ASSERT_EQ(0, RunProgram(QuilloProgram(), "@" + folder / "main.asm"));
+    ASSERT_EQ(0, AssembleMain(folder));
 
     std::vector<std::string> report = SplitLines(ReadFileBytes(folder / "main.log"));
     EXPECT_EQ(std::vector<std::string>(), ErrorSection(report));

@@ -150,6 +150,24 @@ const std::vector<HostileCase>& HostileCases()
              return Main(f, " NOP\n INCBIN \"" + f / "mem" + "\"\n HALT\n");
          },
          std::vector<std::string>{"1       file not readable: @F/mem"}, true, true},
+        {"IncludeOfAnEndlessPseudoFile",
+         // Gigabytes of mostly NUL bytes: more lines than a run can take, so only they are read.
+         [](const TempFolder& f) {
+             Link(f, "PAGEMAP.ASM", "/proc/self/pagemap");
+             return Main(f, " INCLUDE PAGEMAP.ASM\n");
+         },
+         std::nullopt, true, true,
+         [](const TempFolder& f) {
+             std::vector<std::string> errors = ErrorSection(SplitLines(ReadFileBytes(f / "main.log")));
+             ASSERT_FALSE(errors.empty());
+             EXPECT_EQ("131072  Too Many Source Lines", errors.front());
+         }},
+        {"IncbinOfAnEndlessPseudoFile",
+         [](const TempFolder& f) {
+             Link(f, "pagemap", "/proc/self/pagemap");
+             return Main(f, " NOP\n INCBIN \"" + f / "pagemap" + "\"\n HALT\n");
+         },
+         std::vector<std::string>{"1       Code Buffer Overflow", "1       Too Many Listing Lines"}, true, true},
         {"OutputFolderMissing",
          // The image goes to main.d/x and the report to main.d/x.log, in a folder that does not exist.
          [](const TempFolder& f) { return Main(f, " NOP\n WRITEAS \".d/x\"\n"); }, std::nullopt, false, false},
