@@ -164,12 +164,19 @@ FileContents ReadFileStart(const std::string& writtenPath, uint64_t byteLimit, i
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
     std::string temporary = path + ".tmp~";
+    // What an earlier run left under the temporary name goes first, and the file is made anew:
+    // never written through a link that points at some other file.
+    std::error_code error;
+    fs::remove(fs::path(temporary), error);
+#ifdef _WIN32
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
+#else
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+#endif
     if (!file)
         return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = (std::fclose(file) == 0) && written;
-    std::error_code error;
     if (written)
         fs::rename(fs::path(temporary), fs::path(path), error);
     if (!written || error) {

@@ -185,6 +185,18 @@ const std::vector<HostileCase>& HostileCases()
          },
          std::vector<std::string>{}, false, true,
          [](const TempFolder& f) { EXPECT_EQ("kept\n", ReadFileBytes(f / "main.kqt/keep")); }},
+        {"TemporaryNameLinksElsewhere",
+         // Left behind under the name the image is first written to, a link to another file.
+         [](const TempFolder& f) {
+             f.Write("other", "other file\n");
+             Link(f, "main.kqt.tmp~", f / "other");
+             return Main(f, " NOP\n");
+         },
+         std::vector<std::string>{}, true, true,
+         [](const TempFolder& f) {
+             EXPECT_EQ("other file\n", ReadFileBytes(f / "other"));
+             EXPECT_FALSE(fs::is_symlink(f / "main.kqt"));
+         }},
         {"OutputFolderReadOnly",
          // A folder that nobody can add files to, not even the administrator.
          [](const TempFolder&) { return std::string("/proc/version"); }, std::nullopt, false, false,
