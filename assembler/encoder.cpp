@@ -225,7 +225,8 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
         if (IsEquate(rest, r)) {
             size_t expressionStart = static_cast<size_t>(r) + 3;
             std::string name = result + std::string(rest.substr(0, r - 2));
-            DefineEquate(state, name, expressionStart <= rest.size() ? rest.substr(expressionStart) : std::string_view());
+            DefineEquate(state, name,
+                         expressionStart <= rest.size() ? rest.substr(expressionStart) : std::string_view());
             return {};
         }
         char before = At(rest, r - 1);

@@ -142,7 +142,8 @@ FileContents ReadFileStart(const std::string& writtenPath, uint64_t byteLimit, i
     int64_t lineEnds = 0;
     while (contents.Bytes.size() < keep) {
         const uint64_t before = contents.Bytes.size();
-        size_t got = std::fread(buffer, 1, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, keep - before)), file);
+        size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, keep - before));
+        size_t got = std::fread(buffer, 1, wanted, file);
         if (got == 0)
             break;
         for (size_t i = 0; i < got && lineEnds < lineLimit; ++i)
