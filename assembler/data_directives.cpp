@@ -70,7 +70,7 @@ bool NextItem(std::string_view argument, size_t& next, std::string_view& item)
 bool ListingWanted(const RunState& state)
 {
     return state.Pass == 2 &&
-           !(state.ListingList.IsFull() && state.ReportedCapacityErrors.count(TooManyListingLines));
+           !(state.ListingList.IsFull() && IsCapacityErrorReported(state, TooManyListingLines));
 }
 
 void ListByte(RunState& state, int32_t address, int32_t value)
@@ -88,9 +88,7 @@ void EmitWord(RunState& state, int32_t value)
     const uint8_t bytes[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
     StoreCodeByte(state, state.CodeIndex, bytes[0]);
     StoreCodeByte(state, state.CodeIndex + 1, bytes[1]);
-    state.CodeIndex += 2;
-    state.LocationCounter += 2;
-    state.EmittedSize += 2;
+    AdvanceCounters(state, 2);
     if (ListingWanted(state))
         AddListingLineFor(state, address, bytes, 2, "DW " + Hex4(value) + "H");
 }
@@ -119,9 +117,7 @@ void AssembleDefs(RunState& state, std::string_view argument)
     if (ListingWanted(state))
         AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
-    state.LocationCounter += count;
-    state.CodeIndex += count;
-    state.EmittedSize += count;
+    AdvanceCounters(state, count);
 }
 
 void AssembleDefb(RunState& state, std::string_view argument)
@@ -162,9 +158,11 @@ void AssembleAdd16(RunState& state, std::string_view argument)
 
 void AssembleIncbin(RunState& state, std::string_view argument)
 {
+    // A byte past these is neither stored nor listed: the buffer and the listing are full by then.
+    constexpr uint64_t UsableBytes = CodeBufferEntries + ListingListEntries;
     // A relative name is found from the working folder, the program's own.
     std::string name = StripQuotes(argument);
-    FileContents file = ReadWholeFile(name);
+    FileContents file = ReadFileStart(name, UsableBytes, INT64_MAX);
     if (file.Status == FileStatus::Missing) {
         AddError(state, state.LineIndex, "file not found: " + name);
         return;
@@ -178,6 +176,8 @@ void AssembleIncbin(RunState& state, std::string_view argument)
         EmitByte(state, static_cast<uint8_t>(c));
         ListByte(state, address, static_cast<uint8_t>(c));
     }
+    // The bytes left unread only move the counters on, as emitting them would.
+    AdvanceCounters(state, static_cast<int64_t>(file.Size - file.Bytes.size()));
 }
 
 void SetPadSize(RunState& state, std::string_view argument)

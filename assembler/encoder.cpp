@@ -126,12 +126,10 @@ HalfOperands MapHalfRegisters(std::string& s)
     return halves;
 }
 
-bool IsHalfOperand(std::string_view s, int p, const HalfOperands& halves)
+// commasBefore: the commas in front of the operand.
+bool IsHalfOperand(size_t commasBefore, const HalfOperands& halves)
 {
-    int commas = 0;
-    for (int i = 1; i < p; ++i)
-        commas += At(s, i) == ',';
-    return commas < static_cast<int>(halves.size()) && halves[commas];
+    return commasBefore < halves.size() && halves[commasBefore];
 }
 
 // Whether s can begin one of the forms of EncodeImmediateForm, by its first letter.
@@ -273,44 +271,63 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
     const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
+    // The scan reads s with the expressions found so far replaced by "%X". That text is kept
+    // in two pieces, so that a line with many operands is not copied once per operand:
+    // `result` is the part already scanned and replaced, `rest` the part of s still ahead.
+    // p is a 1-based position in result + rest, r the same position counted in rest.
+    std::string result;
+    std::string_view rest = s;
+    size_t commasCounted = 0;  // commas of s in front of `counted`
+    size_t counted = 0;
     int p = 2;
-    while (p <= limit && p <= static_cast<int>(s.size())) {
-        if (mayHoldEquate && IsEquate(s, p)) {
-            std::string_view text(s);
-            size_t expressionStart = static_cast<size_t>(p) + 3;
-            DefineEquate(state, text.substr(0, p - 2),
-                         expressionStart <= text.size() ? text.substr(expressionStart) : std::string_view());
+    while (p <= limit && p <= static_cast<int>(result.size() + rest.size())) {
+        int r = p - static_cast<int>(result.size());
+        if (mayHoldEquate && IsEquate(rest, r)) {
+            size_t expressionStart = static_cast<size_t>(r) + 3;
+            std::string name = result + std::string(rest.substr(0, r - 2));
+            DefineEquate(state, name,
+                         expressionStart <= rest.size() ? rest.substr(expressionStart) : std::string_view());
             s.clear();
             return;
         }
-        char before = At(s, p - 1);
+        char before = At(rest, r - 1);
         if (before != '(' && before != ',' && before != ' ') {
             ++p;
             continue;
         }
-        std::string_view four = std::string_view(s).substr(p - 2, 4);
-        if (four == "(IX+" || four == "(IY+")
+        std::string_view four = rest.substr(r - 2, 4);
+        if (four == "(IX+" || four == "(IY+") {
             p += 3;  // the displacement starts after the "+"
-        if (p > static_cast<int>(s.size()))
+            r += 3;
+        }
+        if (p > static_cast<int>(result.size() + rest.size()))
             break;
-        if (At(s, p) == '(' || IsKeptOperand(s, p) || IsHalfOperand(s, p, halves)) {
+        // Replaced expressions hold no comma, so the commas in front of p are those of s.
+        for (size_t target = s.size() - rest.size() + r - 1; counted < target; ++counted)
+            commasCounted += s[counted] == ',';
+        if (At(rest, r) == '(' || IsKeptOperand(rest, r) || IsHalfOperand(commasCounted, halves)) {
             ++p;
             continue;
         }
 
-        size_t end = FindEndOfExpression(s, p - 1);
-        size_t length = (end == std::string::npos ? s.size() : end) - (p - 1);
-        std::string_view expression = std::string_view(s).substr(p - 1, length);
+        size_t end = FindEndOfExpression(rest, r - 1);
+        size_t length = (end == std::string_view::npos ? rest.size() : end) - (r - 1);
+        std::string_view expression = rest.substr(r - 1, length);
         ++expressions;
         if (expressions == 1)
             state.FirstOperand = EvaluateExpression(state, expression);
         else if (expressions == 2)
             state.SecondOperand = EvaluateExpression(state, expression);
-        s.replace(p - 1, length, "%X");
+        result.append(rest.substr(0, r - 1)).append("%X");
+        rest.remove_prefix(r - 1 + length);
         if (relativeJump)
             EncodeRelativeJump(state);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             break;
         p += 3;  // past "%X" and the "," or ")" that ended the expression
     }
+    if (expressions == 0)
+        return;  // nothing replaced: s is the result already
+    result.append(rest);
+    s.swap(result);
 }

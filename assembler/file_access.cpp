@@ -1,5 +1,12 @@
 #include "file_access.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -155,34 +162,69 @@ bool PathExists(const std::string& path)
     return ExistsAsWritten(ResolveSourcePath(path));
 }
 
-FileContents ReadWholeFile(const std::string& writtenPath)
+namespace {
+
+// Opens a file for reading only when it is a regular file. On POSIX it is opened without
+// waiting, so that a pseudo-file with nothing to give fails instead of blocking, and looked
+// at again once open, in case something else has taken its place since it was checked.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "rb");
+#else
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    std::FILE* file = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        file = fdopen(descriptor, "rb");
+    if (!file)
+        close(descriptor);
+    return file;
+#endif
+}
+
+}  // namespace
+
+FileContents ReadFileStart(const std::string& writtenPath, uint64_t byteLimit, int64_t lineLimit)
 {
     FileContents contents;
     const std::string path = ResolveSourcePath(writtenPath);
     contents.Status = StatusOf(path);
     if (contents.Status != FileStatus::Ok)
         return contents;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::error_code error;
+    uint64_t fileSize = fs::file_size(fs::path(path), error);
+    if (error)
+        fileSize = 0;
+    std::FILE* file = OpenRegularFile(path);
     if (!file) {
         contents.Status = FileStatus::Unreadable;
         return contents;
     }
-    // One read of the size the file has now; a file that grows meanwhile is read on to its end.
-    std::error_code error;
-    uintmax_t size = fs::file_size(fs::path(path), error);
-    if (!error && size > 0 && size < contents.Bytes.max_size()) {
-        contents.Bytes.resize(static_cast<size_t>(size));
-        contents.Bytes.resize(std::fread(contents.Bytes.data(), 1, contents.Bytes.size(), file));
-    }
     char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        contents.Bytes.append(buffer, got);
+    uint64_t keep = byteLimit;  // lowered once the line limit is met
+    int64_t lineEnds = 0;
+    while (contents.Bytes.size() < keep) {
+        const uint64_t before = contents.Bytes.size();
+        size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, keep - before));
+        size_t got = std::fread(buffer, 1, wanted, file);
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got && lineEnds < lineLimit; ++i)
+            if ((buffer[i] == '\n' || buffer[i] == '\0') && ++lineEnds == lineLimit)
+                keep = std::min<uint64_t>(keep, before + i + 2);
+        contents.Bytes.append(buffer, static_cast<size_t>(std::min<uint64_t>(got, keep - before)));
+    }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     contents.Status = failed ? FileStatus::Unreadable : FileStatus::Ok;
     if (failed)
         contents.Bytes.clear();
+    // Cut short by a limit, the file is as long as it says; read to its end, as long as it was.
+    bool cut = contents.Bytes.size() >= keep;
+    contents.Size = cut ? std::max<uint64_t>(fileSize, contents.Bytes.size()) : contents.Bytes.size();
     return contents;
 }
 
@@ -212,25 +254,29 @@ BlockFile::~BlockFile()
         std::fclose(Handle);
 }
 
-BlockFile OpenBlockFile(const std::string& writtenPath)
+BlockFile OpenBlockFile(const std::string& writtenPath, int64_t lineLimit)
 {
     BlockFile file;
     const std::string path = ResolveSourcePath(writtenPath);
     file.Status = StatusOf(path);
     if (file.Status != FileStatus::Ok)
         return file;
-    file.Handle = std::fopen(path.c_str(), "rb");
+    file.Handle = OpenRegularFile(path);
     if (!file.Handle) {
         file.Status = FileStatus::Unreadable;
         return file;
     }
+    // The first reading stops once the file holds more lines than a run can use: a
+    // pseudo-file may never end.
     char buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.Handle)) > 0) {
+    int64_t lineEnds = 0;
+    while (lineEnds <= lineLimit && (got = std::fread(buffer, 1, sizeof buffer, file.Handle)) > 0) {
         file.Size += got;
-        for (const char* at = buffer, *end = buffer + got;
-             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
-            ++file.LineFeeds;
+        for (size_t i = 0; i < got; ++i) {
+            file.LineFeeds += buffer[i] == '\n';
+            lineEnds += buffer[i] == '\n' || buffer[i] == '\0';
+        }
     }
     if (std::ferror(file.Handle) || std::fseek(file.Handle, 0, SEEK_SET) != 0) {
         std::fclose(file.Handle);
@@ -254,7 +300,15 @@ bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)
 {
     const std::string path = ResolveOutputPath(writtenPath);
     std::string temporary = path + ".tmp~";
+    // What an earlier run left under the temporary name goes first, and the file is made anew:
+    // never written through a link that points at some other file.
+    std::error_code error;
+    fs::remove(fs::path(temporary), error);
+#ifdef _WIN32
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
+#else
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+#endif
     if (!file)
         return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -263,6 +317,11 @@ bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)
         return true;
     std::remove(temporary.c_str());
     return false;
+}
+
+FileContents ReadWholeFile(const std::string& path)
+{
+    return ReadFileStart(path, UINT64_MAX, INT64_MAX);
 }
 
 int64_t MillisecondClock()

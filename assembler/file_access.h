@@ -16,6 +16,7 @@ enum class FileStatus {
 struct FileContents {
     FileStatus Status = FileStatus::Missing;
     std::string Bytes;
+    uint64_t Size = 0;  // bytes in the whole file, also when a limit kept Bytes shorter
 };
 
 // The path under which a file named in a source is found. Sources are written on
@@ -28,13 +29,20 @@ std::string ResolveSourcePath(const std::string& path);
 // True when a file or folder exists at path (looked up as ResolveSourcePath does).
 bool PathExists(const std::string& path);
 
-// Reads a regular file in one go (looked up as ResolveSourcePath does); never
-// opens anything else.
+// Reads a regular file from its start (looked up as ResolveSourcePath does); never
+// opens anything else. The reading stops where the rest could never be used: after
+// byteLimit bytes, or one byte after the lineLimit-th line end (LF or NUL), that byte
+// showing that more follows. Size counts the whole file all the same (for a pseudo-file
+// that claims no size, only what was read).
+FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit);
+
+// The whole file, for the tools that show a source (no limit).
 FileContents ReadWholeFile(const std::string& path);
 
 // A regular file read in blocks, for sources that need not be held whole in memory.
-// OpenBlockFile reads the file through once before it hands it over, so that, as with
-// ReadWholeFile, a file is either read to its end or reported Unreadable.
+// OpenBlockFile reads the file through once before it hands it over, so that a file
+// is either readable or reported Unreadable; that first reading stops after lineLimit
+// line ends (LF or NUL), all that a run can use.
 struct BlockFile {
     FileStatus Status = FileStatus::Missing;
     std::FILE* Handle = nullptr;  // open, at the file's beginning, while Status is Ok
@@ -47,7 +55,7 @@ struct BlockFile {
     ~BlockFile();
 };
 
-BlockFile OpenBlockFile(const std::string& path);
+BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit);
 
 // Reads up to capacity bytes into buffer; returns the number read, 0 at the end.
 size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity);

@@ -162,9 +162,7 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
         listed[listedCount++] = static_cast<uint8_t>(stored[i] & 0xFF);
     }
     // A row of length 0 leaves its opcode where the next byte will go.
-    state.CodeIndex += length;
-    state.LocationCounter += length;
-    state.EmittedSize += length;
+    AdvanceCounters(state, length);
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);

@@ -105,10 +105,21 @@ void AddError(RunState& state, int32_t line, std::string_view message)
     AppendErrorRecord(state, line, message);
 }
 
+bool IsCapacityErrorReported(const RunState& state, std::string_view message)
+{
+    // A handful of entries at most, looked at without building a key: a full table is met
+    // again for every byte or line that does not fit.
+    for (const std::string& reported : state.ReportedCapacityErrors)
+        if (reported == message)
+            return true;
+    return false;
+}
+
 void AddCapacityError(RunState& state, int32_t line, std::string_view message)
 {
-    if (!state.ReportedCapacityErrors.insert(std::string(message)).second)
+    if (IsCapacityErrorReported(state, message))
         return;
+    state.ReportedCapacityErrors.insert(std::string(message));
     AppendErrorRecord(state, line, message);
 }
 

@@ -24,6 +24,9 @@ void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, i
 // A table ran full: records message once per run, whatever the pass and NOERROR.
 void AddCapacityError(RunState& state, int32_t line, std::string_view message);
 
+// True once AddCapacityError has recorded message.
+bool IsCapacityErrorReported(const RunState& state, std::string_view message);
+
 // "12    8000  ": the line number padded to 6, four hex digits, two blanks.
 std::string ListingPrefix(int32_t line, int32_t address);
 

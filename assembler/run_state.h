@@ -323,5 +323,9 @@ struct RunState {
 // buffer records the capacity error instead. Counters are not touched.
 void StoreCodeByte(RunState& state, int32_t index, int32_t value);
 
+// Adds count to CodeIndex, LocationCounter and EmittedSize. Like every sum of the run they
+// wrap round modulo 2^32 instead of overflowing: a source can reserve gigabytes in all.
+void AdvanceCounters(RunState& state, int64_t count);
+
 // Stores a byte at CodeIndex and advances CodeIndex, LocationCounter and EmittedSize.
 void EmitByte(RunState& state, int32_t value);

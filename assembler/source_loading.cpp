@@ -40,6 +40,10 @@ struct Loader {
     std::string Normalised;                      // the line just normalised
 };
 
+// A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files
+// take their place; what follows them is never read.
+constexpr int64_t SourceLineLimit = SourceLinesEntries + IncludedNamesEntries;
+
 // True when the block is used up and the file has no more bytes.
 bool AtEnd(OpenSource& source)
 {
@@ -135,7 +139,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    BlockFile file = OpenBlockFile(path);
+    BlockFile file = OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         return false;
@@ -224,7 +228,7 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    BlockFile mainFile = OpenBlockFile(state.SourceFile);
+    BlockFile mainFile = OpenBlockFile(state.SourceFile, SourceLineLimit);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
         // A stored line is never longer than its label field and the line as read; the
