@@ -64,87 +64,6 @@ void WriteFile(const char* name, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Clears entries 0..last of a table (last as far as the table goes), keeping its storage.
-// Nothing of a run is written past the count of its table, bar the entry right after it.
-template <class T>
-void ClearEntries(std::vector<T>& entries, int64_t last)
-{
-    std::fill(entries.begin(), entries.begin() + std::clamp<int64_t>(last + 1, 0, entries.size()), T());
-}
-
-template <class T>
-void ClearList(NumberedList<T>& list)
-{
-    ClearEntries(list.Entries, list.Count + 1);
-    list.Count = 0;
-}
-
-// The run state as start-up makes it, but in the storage of the previous run: making the
-// tables afresh costs the sanitizers more than the whole run. The instruction table is
-// loaded once and never changed by a run. Every field must start again here; the size
-// check makes a new field of RunState stop the build until it is added.
-static_assert(sizeof(RunState) == 904, "RunState has changed: start its new fields again in ResetRunState");
-void ResetRunState(RunState& state)
-{
-    state.SourceFile.clear();
-    state.OutputPath.clear();
-    state.OutputExtension.clear();
-    state.ProgramName = "QUILLO";
-    state.CpuName = "Z80";
-
-    state.Pass = 0;
-    state.LineIndex = 0;
-    state.LocationCounter = 0;
-    state.CodeIndex = 0;
-    state.EmittedSize = 0;
-    state.OpcodeCount = 0;
-    state.OriginAddress = DefaultOriginAddress;
-    state.OriginSeen = false;
-    state.EntryAddress = -1;
-    state.FirstErrorLine = -1;
-    state.NoErrorFlag = false;
-    state.NoLogFlag = false;
-    state.StartTime = 0;
-    state.FirstOperand = 0;
-    state.SecondOperand = -1;
-    state.PadSize = 0;
-    state.CodeChecksum = 0;
-
-    ClearEntries(state.SourceLines, state.SourceLineCount);
-    state.SourceLineCount = 0;
-    state.MainSourceLoaded = false;
-    ClearList(state.IncludedNames);
-    state.IncludesText.clear();
-    state.RecordLineOrigins = false;
-    state.LineOrigins.clear();
-    state.OriginFiles.clear();
-    state.LastGlobalLabel.clear();
-    state.CondState = 0;
-
-    ClearEntries(state.CodeBuffer, CodeBufferEntries);
-    ClearEntries(state.Labels.Names, state.Labels.Count + 1);
-    ClearEntries(state.Labels.Values, state.Labels.Count + 1);
-    state.Labels.Count = 0;
-    state.Labels.EntryOf.clear();
-    ClearList(state.StructureTable);
-    ClearList(state.SummaryList);
-    ClearList(state.ErrorList);
-    ClearList(state.WarningList);
-    ClearEntries(state.ListingLineNumbers, state.ListingList.Count + 1);
-    ClearList(state.ListingList);
-    state.ReportedCapacityErrors.clear();
-}
-
-RunState& ReusedRunState()
-{
-    static const std::unique_ptr<RunState> state = [] {
-        auto made = std::make_unique<RunState>();
-        LoadInstructionTable(*made);
-        return made;
-    }();
-    return *state;
-}
-
 void Fail(const char* what)
 {
     std::fprintf(stderr, "table invariant broken: %s\n", what);
@@ -196,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::error_code error;
     const fs::path startFolder = fs::current_path(error);
     fs::current_path(WorkFolder(), error);
-    RunState& state = ReusedRunState();
-    ResetRunState(state);
+    // Every run gets a fresh state, as start-up makes it: the tables only reserve their
+    // room, so making them costs little.
+    auto fresh = std::make_unique<RunState>();
+    RunState& state = *fresh;
+    LoadInstructionTable(state);
     if (!AcceptCommandLine(state, "@main.asm"))
         Fail("command line");
     AssembleSource(state);
