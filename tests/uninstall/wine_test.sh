@@ -84,8 +84,10 @@ trap 'exit 124' TERM INT
 
 # Runs driver steps; when one fails, the wizard is ended rather than left to its time limit.
 drive_wizard() {
-    if ! timeout 60 wine "$driver" "$@"; then
-        fail "driver steps: $*"
+    local status=0
+    timeout 60 wine "$driver" "$@" || status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "driver steps (exit status $status): $*"
         [ -n "$wizard_pid" ] && kill "$wizard_pid" 2>/dev/null
     fi
 }
