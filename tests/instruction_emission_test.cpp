@@ -36,6 +36,7 @@
 #include "normalise.h"
 #include "pass_driver.h"
 #include "symbols.h"
+#include "reference_tools.h"
 #include "test_support.h"
 
 namespace {
@@ -279,23 +280,6 @@ bool IsNoInstruction(const std::string& text)
     return text == "?" || text == "CB";
 }
 
-bool ProgramOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / name))
-            return true;
-    return false;
-}
-
-void RequireReference(const std::string& program)
-{
-    ASSERT_TRUE(ProgramOnPath(program))
-        << program << " is missing: this test checks the emitted instructions against it. Install the Debian package "
-        << program << " (tools/install-test-deps does).";
-}
-
 void LoadSource(RunState& state, const std::vector<std::string>& lines)
 {
     state.OutputExtension = ".kqt";
@@ -419,7 +403,7 @@ TEST_F(InstructionEmission, ListingLineShowsTheEmittedBytes)
 
 TEST_F(InstructionEmission, PasmoAssemblesTheSameBytes)
 {
-    ASSERT_NO_FATAL_FAILURE(RequireReference("pasmo"));
+    ASSERT_NO_FATAL_FAILURE(RequireReference("pasmo", "the emitted instructions"));
 
     // A statement pasmo cannot spell leaves its label alone. The relative jumps and their
     // targets all lie among the unprefixed rows, so no such gap changes a displacement.
@@ -464,7 +448,7 @@ TEST_F(InstructionEmission, PasmoAssemblesTheSameBytes)
 
 TEST_F(InstructionEmission, Z80dasmReadsTheBytesAsTheStatement)
 {
-    ASSERT_NO_FATAL_FAILURE(RequireReference("z80dasm"));
+    ASSERT_NO_FATAL_FAILURE(RequireReference("z80dasm", "the emitted instructions"));
 
     // Our code as it stands in the buffer, and a NOP after it: z80dasm decodes an indexed
     // instruction only when one more byte follows it.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_tools.h"
 #include "test_support.h"
 
 namespace {
@@ -202,23 +203,6 @@ bool AssemblerKnows(const std::string& text, int page)
     return page < 5 || text.back() == ')';
 }
 
-bool ProgramOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / name))
-            return true;
-    return false;
-}
-
-void RequireReference(const std::string& program)
-{
-    ASSERT_TRUE(ProgramOnPath(program))
-        << program << " is missing: this test checks the instruction table against it. Install the Debian package "
-        << program << " (tools/install-test-deps does).";
-}
-
 void WriteBinary(const std::string& path, const std::vector<int>& bytes)
 {
     std::string data;
@@ -268,7 +252,7 @@ protected:
 
 TEST_F(InstructionTableReferenceTest, Z80dasmReadsEveryRowAsItsTemplate)
 {
-    ASSERT_NO_FATAL_FAILURE(RequireReference("z80dasm"));
+    ASSERT_NO_FATAL_FAILURE(RequireReference("z80dasm", "the instruction table"));
 
     std::vector<int> image;
     std::string blockList;
@@ -325,7 +309,7 @@ TEST_F(InstructionTableReferenceTest, Z80dasmReadsEveryRowAsItsTemplate)
 
 TEST_F(InstructionTableReferenceTest, PasmoAssemblesEveryTemplateToTheRowFound)
 {
-    ASSERT_NO_FATAL_FAILURE(RequireReference("pasmo"));
+    ASSERT_NO_FATAL_FAILURE(RequireReference("pasmo", "the instruction table"));
 
     std::string source = " org 0\n";
     std::vector<int> rows;  // the first row of each template, in row order
