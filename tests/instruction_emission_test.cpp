@@ -44,26 +44,6 @@ namespace {
 constexpr int IxPage = 2;
 constexpr int IyPage = 4;
 
-bool StartsWith(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
-std::string LowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// pasmo and z80dasm read and write hexadecimal as 0 + digits + h: 005h, 01234h.
-std::string ToolHex(int value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0%0*xh", digits, value);
-    return text;
-}
-
 // Our numbers are hexadecimal without a mark; a leading 0 keeps one that starts with a letter
 // from reading as a name.
 std::string SourceHex(int value)

@@ -51,11 +51,6 @@ const std::set<int> UnprovenExtendedOpcodes = {
     0x76, 0x7E,                                // IM 1
 };
 
-bool StartsWith(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
 bool IsMarker(const std::string& text)
 {
     return StartsWith(text, "PREFIX ") || text == "CB";
@@ -93,21 +88,6 @@ std::vector<int> RowBytes(const RunState& state, int row)
     if (length == 3)
         bytes.push_back(OperandCount(text) == 2 ? SecondValue : FirstValue >> 8);
     return bytes;
-}
-
-std::string LowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Both tools read and write hexadecimal as 0 + digits + h: 034h, 01234h.
-std::string Hex(int value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0%0*xh", digits, value);
-    return text;
 }
 
 // The half index registers by page: HX, LX of IX and Z, Y of IY; W and X are the source
@@ -151,13 +131,13 @@ Statement CommonSpelling(const std::string& text, int page, int length)
             continue;
         std::string value;
         if (valueIndex == 1)
-            value = Hex(SecondValue, 2);
+            value = ToolHex(SecondValue, 2);
         else if (IsRelativeJump(text))
             value = "$+" + std::to_string((FirstValue & 0xFF) + 2);  // offset from the opcode's address
         else if (length == 3 && OperandCount(text) == 1)
-            value = Hex(FirstValue, 4);
+            value = ToolHex(FirstValue, 4);
         else
-            value = Hex(FirstValue & 0xFF, 2);
+            value = ToolHex(FirstValue & 0xFF, 2);
         operand.replace(at, 2, value);
         ++valueIndex;
     }
@@ -215,7 +195,7 @@ std::string HexBytes(const std::vector<int>& bytes)
 {
     std::string text;
     for (int byte : bytes)
-        text += Hex(byte, 2).substr(1, 2) + " ";
+        text += ToolHex(byte, 2).substr(1, 2) + " ";
     return text;
 }
 

@@ -3,6 +3,13 @@
 
 #include <string>
 
+bool StartsWith(const std::string& text, const std::string& start);
+
+std::string LowerCase(std::string text);
+
+// Hexadecimal as pasmo and z80dasm read and write it: 0 + digits + h (034h, 01234h).
+std::string ToolHex(int value, int digits);
+
 // True when a program of that name is on the PATH.
 bool ProgramOnPath(const std::string& name);
 
