@@ -163,6 +163,11 @@ void AssembleIncbin(RunState& state, std::string_view argument)
     // A relative name is found from the working folder, the program's own.
     std::string name = StripQuotes(argument);
     FileContents file = ReadFileStart(name, UsableBytes, INT64_MAX);
+    if (state.RecordForTools && state.Pass == 2) {
+        std::string path = ResolveSourcePath(name);
+        if (std::find(state.IncbinFiles.begin(), state.IncbinFiles.end(), path) == state.IncbinFiles.end())
+            state.IncbinFiles.push_back(std::move(path));
+    }
     if (file.Status == FileStatus::Missing) {
         AddError(state, state.LineIndex, "file not found: " + name);
         return;

@@ -197,6 +197,24 @@ void AssembleLine(RunState& state)
     state.CodeIndex &= 0xFFFF;
 }
 
+namespace {
+
+// AssembleLine, noting where the line's bytes went, for the tools.
+void AssembleLineRecorded(RunState& state)
+{
+    LineCode code;
+    code.Address = state.LocationCounter;
+    code.CodeIndex = state.CodeIndex;
+    const int32_t emittedBefore = state.EmittedSize;
+    AssembleLine(state);
+    code.Size = static_cast<int32_t>(static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore));
+    std::string_view field = state.SourceLines.Statement(state.LineIndex);
+    code.Reserved = code.Size != 0 && (StartsWith(field, "DEFS ") || StartsWith(field, "DS "));
+    state.LineCodes[state.LineIndex] = code;
+}
+
+}  // namespace
+
 void RunPasses(RunState& state)
 {
     state.EmittedSize = 0;
@@ -213,7 +231,14 @@ void RunPasses(RunState& state)
         state.LocationCounter = 0;
         state.OriginAddress = DefaultOriginAddress;
         state.CodeIndex = 0;
-        for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex)
-            AssembleLine(state);
+        const bool recorded = pass == 2 && state.RecordForTools;
+        if (recorded)
+            state.LineCodes.assign(state.SourceLineCount, LineCode{});
+        for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
+            if (recorded)
+                AssembleLineRecorded(state);
+            else
+                AssembleLine(state);
+        }
     }
 }

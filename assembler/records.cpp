@@ -88,6 +88,18 @@ void AddSummaryLine(RunState& state, std::string_view text)
     state.SummaryList.Entries[++state.SummaryList.Count] = std::string(text);
 }
 
+// The tools' copy of a record; the guard adds the column, the detail and the notes later.
+void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_view message, std::string_view detail)
+{
+    if (!state.RecordForTools || state.Diagnostics.size() >= MostDiagnostics)
+        return;
+    Diagnostic& diagnostic = state.Diagnostics.emplace_back();
+    diagnostic.Level = level;
+    diagnostic.Line = line;
+    diagnostic.Message.assign(message);
+    diagnostic.Detail.assign(detail);
+}
+
 static void AppendErrorRecord(RunState& state, int32_t line, std::string_view message)
 {
     // A full error list just drops further errors: it can never look like a clean run.
@@ -100,8 +112,14 @@ static void AppendErrorRecord(RunState& state, int32_t line, std::string_view me
 
 void AddError(RunState& state, int32_t line, std::string_view message)
 {
-    if (state.NoErrorFlag || state.Pass == 1)
+    if (state.Pass == 1)
         return;
+    if (state.NoErrorFlag) {
+        AddDiagnostic(state, Severity::Warning, line, message,
+                      "NOERROR keeps this fatal error out of the report and the count");
+        return;
+    }
+    AddDiagnostic(state, Severity::Error, line, message, {});
     AppendErrorRecord(state, line, message);
 }
 
@@ -120,6 +138,7 @@ void AddCapacityError(RunState& state, int32_t line, std::string_view message)
     if (IsCapacityErrorReported(state, message))
         return;
     state.ReportedCapacityErrors.insert(std::string(message));
+    AddDiagnostic(state, Severity::Error, line, message, {});
     AppendErrorRecord(state, line, message);
 }
 
@@ -127,6 +146,7 @@ void AddWarning(RunState& state, int32_t line, std::string_view message)
 {
     if (!MakeRoom(state, state.WarningList, line, TooManyWarnings))
         return;
+    AddDiagnostic(state, Severity::Warning, line, message, {});
     state.WarningList.Entries[++state.WarningList.Count] = std::to_string(line) + " " + std::string(message);
 }
 

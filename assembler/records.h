@@ -14,6 +14,11 @@ void AddError(RunState& state, int32_t line, std::string_view message);
 
 void AddWarning(RunState& state, int32_t line, std::string_view message);
 
+// Appends a diagnostic for the tools when RecordForTools is set; the report never sees it.
+inline constexpr size_t MostDiagnostics = 65536;
+void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_view message,
+                   std::string_view detail);
+
 // Appends text to ListingList and LineIndex to ListingLineNumbers.
 void AddListingLine(RunState& state, std::string_view text);
 

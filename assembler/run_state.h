@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "diagnostics.h"
+
 // Number of entries of each table. Lists numbered from 1 leave entry 0 unused,
 // so they hold one entry less than their size.
 inline constexpr int IncludeStackEntries = 129;  // main file + 128 nested includes
@@ -245,7 +247,7 @@ struct LabelTable {
     std::vector<int32_t> Slots;
 };
 
-// Where one loaded line came from; filled only when RecordLineOrigins is set.
+// Where one loaded line came from; filled only when RecordForTools is set.
 struct LineOrigin {
     int File = 0;  // index into OriginFiles
     int Line = 0;  // 1-based line number in that file
@@ -293,9 +295,16 @@ struct RunState {
     bool MainSourceLoaded = false;  // the main source could be opened and read
     NumberedList<std::string> IncludedNames{IncludedNamesEntries};
     std::string IncludesText;  // the included base names joined by ","
-    bool RecordLineOrigins = false;  // set by tools that map line numbers back to files
-    std::vector<LineOrigin> LineOrigins;  // parallel to SourceLines when recorded
-    std::vector<OriginFile> OriginFiles;
+
+    // Records for the tools that hold the assembler in process (quillo-run, the language
+    // server). Kept only when RecordForTools is set; none of them changes an output.
+    bool RecordForTools = false;
+    std::vector<LineOrigin> LineOrigins;  // parallel to SourceLines
+    std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened
+    std::vector<std::string> RawLines;    // each loaded line as read, parallel to SourceLines
+    std::vector<LineCode> LineCodes;      // parallel to SourceLines, filled in pass 2
+    std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once
+    std::vector<Diagnostic> Diagnostics;  // in source order once the run has ended
 
     // Normaliser state kept across lines
     std::string LastGlobalLabel;

@@ -113,10 +113,12 @@ bool IncludeNameOf(std::string_view line, std::string& name)
     return false;
 }
 
-void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex)
+void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw)
 {
-    if (state.RecordLineOrigins)
-        state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
+    if (!state.RecordForTools)
+        return;
+    state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
+    state.RawLines[lineIndex].assign(raw);
 }
 
 // Handles the INCLUDE line just stored at lineIndex; true when its file was opened,
@@ -155,7 +157,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     OpenSource source;
     source.File = std::move(file);
-    if (state.RecordLineOrigins) {
+    if (state.RecordForTools) {
         const OpenSource& includer = loader.IncludeStack.back();
         source.OriginFile = static_cast<int>(state.OriginFiles.size());
         state.OriginFiles.push_back(OriginFile{path, includer.OriginFile, includer.LinesRead});
@@ -182,7 +184,7 @@ void ReadLines(RunState& state, Loader& loader)
         std::string_view raw = ReadLine(source, loader);
         NormaliseLineInto(state, raw, loader.Normalised);
         state.SourceLines.Store(n, loader.Normalised);
-        RecordOrigin(state, source, n);
+        RecordOrigin(state, source, n, raw);
         // Following an include grows the stack: `source` is not used after this.
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
@@ -223,8 +225,9 @@ int LoadSource(RunState& state)
     Loader loader;
     loader.MainFolder = FolderPart(state.SourceFile);
     loader.IncludeStack.reserve(IncludeStackEntries);
-    if (state.RecordLineOrigins) {
+    if (state.RecordForTools) {
         state.LineOrigins.assign(SourceLinesEntries, LineOrigin{});
+        state.RawLines.assign(SourceLinesEntries, std::string());
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
@@ -249,5 +252,9 @@ int LoadSource(RunState& state)
 
     if (!state.IncludesText.empty())
         AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
+    if (state.RecordForTools) {
+        state.LineOrigins.resize(state.SourceLineCount);
+        state.RawLines.resize(state.SourceLineCount);
+    }
     return state.SourceLineCount;
 }

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cassette_image.h"
@@ -55,17 +56,29 @@ bool AcceptCommandLine(RunState& state, std::string_view element0)
     return true;
 }
 
-void AssembleSource(RunState& state)
+void AssembleInMemory(RunState& state)
 {
     LoadSource(state);
     RunPasses(state);
     AddClosingSummaryLines(state);
+    std::stable_sort(state.Diagnostics.begin(), state.Diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.Line < b.Line; });
+}
+
+void WriteOutputs(RunState& state)
+{
     // A source that could not be read gives no image, so an earlier good one survives.
     if (state.MainSourceLoaded)
         WriteCassetteImage(state);
     else
         state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     WriteReport(state);
+}
+
+void AssembleSource(RunState& state)
+{
+    AssembleInMemory(state);
+    WriteOutputs(state);
 }
 
 int RunQuillo(std::string_view element0)

@@ -18,6 +18,14 @@ std::string DeriveOutputPath(std::string_view sourceFile);
 // Accepts element 0 when it starts with "@" or "#"; sets SourceFile and OutputPath.
 bool AcceptCommandLine(RunState& state, std::string_view element0);
 
+// Loading, both passes and the closing summary lines, in memory: nothing is written.
+// With RecordForTools set, the run also keeps the records the tools read (line origins,
+// raw lines, where each line's bytes went, INCBIN files, diagnostics).
+void AssembleInMemory(RunState& state);
+
+// The image and the report of a run that AssembleInMemory made, exactly as quillo writes them.
+void WriteOutputs(RunState& state);
+
 // Loading, both passes, summary, image and report.
 void AssembleSource(RunState& state);
 

@@ -67,7 +67,7 @@ int StatementColumn(std::string_view line)
 
 void LoadSourceWithOrigins(RunState& state)
 {
-    state.RecordLineOrigins = true;
+    state.RecordForTools = true;
     LoadSource(state);
 }
 

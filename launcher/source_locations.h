@@ -30,7 +30,7 @@ struct SourceLocation {
 // The lines of each file read so far, by real path, so that each is read once.
 using SourceFileLines = std::map<std::string, std::vector<std::string>>;
 
-// The run state of a source loaded with RecordLineOrigins set, ready for LocateLine.
+// The run state of a source loaded with RecordForTools set, ready for LocateLine.
 void LoadSourceWithOrigins(RunState& state);
 
 // Where line lineIndex of the loaded source came from.

@@ -16,7 +16,7 @@ std::unique_ptr<RunState> Load(const std::string& sourceFile, bool recordOrigins
 {
     auto state = std::make_unique<RunState>();
     state->SourceFile = sourceFile;
-    state->RecordLineOrigins = recordOrigins;
+    state->RecordForTools = recordOrigins;
     LoadSource(*state);
     return state;
 }
