@@ -606,10 +606,12 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
         diagnostic.Detail = std::string(word) + " needs operands: " + JoinForms(forms, 6);
         return;
     }
-    // The operand that fits nothing: every form that fits all the other operands.
+    // The operand that fits nothing: every form that fits all the other operands. Where more
+    // than one operand could be the wrong one, the one with the most forms around the others
+    // is taken ("LD BC,DE": BC is right, since LD BC takes two forms and LD x,DE one).
     int culprit = -1;
     std::vector<std::string> accepted;
-    for (size_t i = 0; i < written.size() && culprit < 0; ++i) {
+    for (size_t i = 0; i < written.size(); ++i) {
         std::set<std::string> here;
         for (int row : rows) {
             std::vector<std::string_view> form = SplitTemplateOperands(state.Instructions.Templates[row]);
@@ -624,7 +626,7 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
                     here.insert(std::string(readable[i].Text));
             }
         }
-        if (!here.empty()) {
+        if (here.size() > accepted.size()) {
             culprit = static_cast<int>(i);
             accepted.assign(here.begin(), here.end());
         }
@@ -885,7 +887,7 @@ void GuardText(RunState& state)
                                             "write the text in two parts, with the code of ';' between them (DEFB 3BH)");
             if (diagnostic) {
                 diagnostic->Column = static_cast<int>(i) + 1;
-                diagnostic->Length = static_cast<int>(raw.size() - i);
+                diagnostic->Length = 1;
             }
             return;
         }
@@ -998,7 +1000,8 @@ void ExplainRelativeJump(RunState& state, Diagnostic& diagnostic)
 void ExplainNotFound(RunState& state, Diagnostic& diagnostic)
 {
     std::string_view field = FieldOf(state, diagnostic.Line);
-    if (diagnostic.Message.starts_with("File ") && diagnostic.Message.find(" Not ") != std::string::npos) {
+    if ((diagnostic.Message.starts_with("File ") && diagnostic.Message.find(" Not ") != std::string::npos) ||
+        diagnostic.Message.starts_with("INCLUDE ")) {
         // An INCLUDE: its name follows the word.
         size_t name = field.starts_with("INCLUDE ") ? 8 : 0;
         PlaceInLine(state, diagnostic.Line, name, field.size() - name, diagnostic.Column, diagnostic.Length);
