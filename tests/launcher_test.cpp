@@ -329,3 +329,96 @@ TEST(LauncherRunTest, ExamplesAssembleWithoutErrors)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LauncherAccountTest, NologAndNoerrorHideNothingFromTheAccount)
+{
+    TempFolder folder;
+    // NOLOG: no report, but the fatal error is shown and the status says so.
+    folder.Write("quiet.asm", "        NOLOG\n        LDX A,5\n");
+    LauncherRun quiet = RunLauncherIn(folder.Path(), {"quiet.asm"});
+    EXPECT_EQ(1, quiet.Status);
+    EXPECT_EQ("Assembled quiet.asm: 1 fatal error; no report was written (the source contains NOLOG)\n",
+              quiet.Out.substr(0, quiet.Out.find('\n') + 1));
+    EXPECT_EQ(0u, quiet.Err.find("quiet.asm:2:9: error: Syntax Error: unknown instruction LDX"));
+    EXPECT_FALSE(fs::exists(folder / "quiet.log"));
+
+    // NOERROR: the report has no fatal error, the account shows what it kept out, status 0.
+    folder.Write("lenient.asm", "        LDX A,5\n        NOERROR\n");
+    LauncherRun lenient = RunLauncherIn(folder.Path(), {"lenient.asm"});
+    EXPECT_EQ(0, lenient.Status);
+    EXPECT_EQ("Assembled lenient.asm: no fatal errors in the report (NOERROR kept 1 error out of it), 1 warning\n",
+              lenient.Out.substr(0, lenient.Out.find('\n') + 1));
+    EXPECT_EQ("lenient.asm:1:9: warning: Syntax Error: unknown instruction LDX; did you mean LD, LDD or LDI?\n"
+              "        LDX A,5\n"
+              "        ^~~\n"
+              "  note: NOERROR keeps this fatal error out of the report\n",
+              lenient.Err);
+    EXPECT_EQ(std::string::npos, ReadFileBytes(folder / "lenient.log").find("[FATALERRORS]="));
+}
+
+TEST(LauncherAccountTest, WarningsCanBeSilencedOrMadeFatal)
+{
+    TempFolder folder;
+    // 100 is 100H: LD A takes its low byte, 00H.
+    folder.Write("trap.asm", "        LD A,100\n");
+    LauncherRun plain = RunLauncherIn(folder.Path(), {"trap.asm"});
+    EXPECT_EQ(0, plain.Status);
+    EXPECT_EQ("trap.asm:1:14: warning: 100 is 0100H, too large for a byte: 00H is stored: numbers are hexadecimal: "
+              "100 is 100H, decimal 100 is written 64H\n"
+              "        LD A,100\n"
+              "             ^~~\n",
+              plain.Err);
+    EXPECT_NE(std::string::npos, plain.Out.find("  warnings:      1\n"));
+
+    LauncherRun silent = RunLauncherIn(folder.Path(), {"-w", "trap.asm"});
+    EXPECT_EQ(0, silent.Status);
+    EXPECT_EQ("", silent.Err);
+
+    LauncherRun strict = RunLauncherIn(folder.Path(), {"trap.asm", "--werror"});
+    EXPECT_EQ(1, strict.Status);
+    EXPECT_EQ(plain.Err, strict.Err);
+}
+
+// The outputs of quillo-run are those of quillo, byte for byte, on every fixture and example.
+TEST(LauncherAccountTest, OutputsAreTheAssemblersOwn)
+{
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(QUILLO_TEST_DATA) + "/e2e"))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLO_EXAMPLES))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    ASSERT_GE(sources.size(), 15u);
+    auto maskElapsed = [](std::string report) {
+        size_t at = report.find("[ELAPSED]=");
+        if (at != std::string::npos)
+            report.replace(at, report.find('\r', at) - at, "[ELAPSED]=*");
+        return report;
+    };
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.string());
+        TempFolder byQuillo, byLauncher;
+        // Each copy keeps the source's folder with it, for its includes.
+        fs::copy(source.parent_path(), byQuillo.Path(), fs::copy_options::recursive);
+        fs::copy(source.parent_path(), byLauncher.Path(), fs::copy_options::recursive);
+        std::string name = source.filename().string();
+        std::string element0 = "@";
+        element0.append(byQuillo / name);
+        RunProgram(QuilloProgram(), element0);
+        RunLauncherIn(byLauncher.Path(), {name});
+        for (const fs::directory_entry& entry : fs::directory_iterator(byQuillo.Path())) {
+            std::string file = entry.path().filename().string();
+            if (!entry.is_regular_file() || fs::exists(source.parent_path() / file))
+                continue;  // what was there before the runs
+            ASSERT_TRUE(fs::exists(byLauncher / file)) << file;
+            std::string expected = ReadFileBytes(entry.path().string());
+            std::string actual = ReadFileBytes(byLauncher / file);
+            EXPECT_EQ(maskElapsed(expected), maskElapsed(actual)) << file;
+        }
+    }
+}
+
+}  // namespace
