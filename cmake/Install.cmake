@@ -1,5 +1,5 @@
-# What `cmake --install` puts where. Included at the end of the top-level CMakeLists.txt,
-# when every program target is known.
+# What `cmake --install` puts where. Included by the top-level CMakeLists.txt once every
+# program target is defined.
 #
 # Linux and other POSIX systems, under the prefix:
 #   lib/quillo/             quillo, quillo-run and quillo-lsp together: quillo resolves

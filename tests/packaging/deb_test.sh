@@ -108,6 +108,7 @@ if dpkg-query -W -f='${Status}' quillo 2>/dev/null | grep -q "ok installed"; the
     fail "quillo is still installed after dpkg -r"
 fi
 while read -r path; do
+    [ "$path" = /. ] && continue
     if { [ -e "$path" ] || [ -L "$path" ]; } && ! grep -qxF "$path" "$work/there-before"; then
         fail "left behind: $path"
     fi

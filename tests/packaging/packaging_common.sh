@@ -18,9 +18,16 @@ finish() {
     exit 0
 }
 
-# The files of the examples, as the project keeps them (without the outputs of runs).
+# The files of the examples, as the project keeps them: without the images and reports
+# that runs leave beside them. Needs the git checkout (CI runs as root on any clone).
 example_files() {
-    git -C "$1" ls-files examples | LC_ALL=C sort
+    local files
+    files=$(git -c safe.directory='*' -C "$1" ls-files examples)
+    if [ -z "$files" ]; then
+        fail "git ls-files lists no examples in $1"
+        return
+    fi
+    echo "$files" | LC_ALL=C sort
 }
 
 # The bytes of a file as upper-case hexadecimal digits, without blanks.
