@@ -27,8 +27,15 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingGenerators.cmak
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps reads the libraries the programs link: the C and C++ libraries only.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps (package dpkg-dev) reads the libraries the programs link, the C and C++
+# libraries only, with the versions they need; without it the names alone are given.
+find_program(QUILLO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(QUILLO_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+    message(STATUS "No dpkg-shlibdeps (dpkg-dev): the .deb depends on libc6, libgcc-s1 and libstdc++6 without versions")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(QUILLO_WINDOWS_PACKAGES)
