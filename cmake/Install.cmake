@@ -58,8 +58,10 @@ endforeach()
 # Manual pages, with the version filled in and compressed as Debian installs them; man reads
 # them either way.
 set(QUILLO_MAN_PAGES quillo quillo-run)
+# The glob makes the build configure again when a page is added.
+file(GLOB QUILLO_MAN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1.in)
 if(TARGET quillo-lsp)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/docs/man/quillo-lsp.1.in)
+    if(${PROJECT_SOURCE_DIR}/docs/man/quillo-lsp.1.in IN_LIST QUILLO_MAN_SOURCES)
         list(APPEND QUILLO_MAN_PAGES quillo-lsp)
     else()
         message(WARNING "quillo-lsp has no manual page: write docs/man/quillo-lsp.1.in")

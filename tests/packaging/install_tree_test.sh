@@ -2,8 +2,9 @@
 # `cmake --install` of the build into a temporary prefix: the tree holds exactly the programs,
 # the command links, the manual pages and the documents; moved elsewhere as a whole, its
 # bin/quillo-run assembles from any folder, and quillo's folder is found through the link
-# (a relative INCBIN name is taken from lib/quillo/). Each manual page renders without a
-# warning, and the options of quillo-run --help are those of its page.
+# (a relative INCBIN name is taken from lib/quillo/). Every command shows the version, each
+# manual page renders without a warning, and the options of quillo-run --help are those of
+# its page.
 #
 # Usage: install_tree_test.sh BUILD SOURCE_TREE VERSION PROGRAMS...
 # PROGRAMS: the programs installed into lib/quillo (quillo quillo-run [quillo-lsp]).
@@ -68,7 +69,12 @@ status=$?
 check_fixture_image "INCBIN from quillo's folder" $status "$work/sources/probe.kqt" "$work/probe.hex"
 [ $status -eq 0 ] || cat "$work/run.out"
 
-[ "$("$run" --version)" = "quillo-run $version" ] || fail "quillo-run --version: $("$run" --version)"
+# Every command reports the one version (a server without the option ends at the end of its input).
+for command in "$prefix"/bin/*; do
+    name=$(basename "$command")
+    shown=$(timeout 10 "$command" --version </dev/null 2>&1)
+    [ "$shown" = "$name $version" ] || fail "$name --version shows '$shown', not '$name $version'"
+done
 grep -aq "quillo version $version" "$prefix/lib/quillo/quillo" || fail "quillo holds no version text $version"
 
 for page in "${pages[@]}"; do
