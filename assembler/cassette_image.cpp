@@ -1,6 +1,7 @@
 #include "cassette_image.h"
 
 #include "file_access.h"
+#include "paths.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
     AppendHighLow(image, state.CodeChecksum);
     image.insert(image.end(), TrailerZeroCount, 0x00);
     return image;
-}
-
-std::string ReplaceExtension(std::string_view path, std::string_view extension)
-{
-    size_t dot = path.rfind('.');
-    if (dot != std::string_view::npos && path.find_first_of("\\/", dot) == std::string_view::npos)
-        path = path.substr(0, dot);
-    return std::string(path).append(extension);
 }
 
 void WriteCassetteImage(RunState& state)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "code_buffer.h"
 #include "expressions.h"
 #include "file_access.h"
 #include "records.h"

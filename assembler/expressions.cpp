@@ -1,6 +1,6 @@
 #include "expressions.h"
 
-#include "symbols.h"
+#include "label_table.h"
 
 namespace {
 

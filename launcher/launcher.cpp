@@ -8,6 +8,7 @@
 #include "file_access.h"
 #include "instruction_table.h"
 #include "pass_driver.h"
+#include "paths.h"
 #include "platform.h"
 #include "process.h"
 #include "report_reading.h"

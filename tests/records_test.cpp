@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_buffer.h"
 #include "test_support.h"
 
 namespace {

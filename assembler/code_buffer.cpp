@@ -1,4 +1,4 @@
-#include "run_state.h"
+#include "code_buffer.h"
 
 #include "records.h"
 
