@@ -4,9 +4,6 @@
 // time, CPU time and peak memory, each the median of several runs.
 //
 //   quillo_bench --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace {
 
@@ -53,28 +50,17 @@ struct Medians {
 RunFigures Run(const std::string& program, const std::vector<std::string>& arguments)
 {
     RunFigures figures;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     auto started = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    ProcessResult result = RunProcess({program, arguments});
+    auto ended = std::chrono::steady_clock::now();
+    if (result.Outcome == ProcessOutcome::NotStarted) {
         figures.Failed = true;
         return figures;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    auto ended = std::chrono::steady_clock::now();
-
-    auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
     figures.WallMs = std::chrono::duration<double, std::milli>(ended - started).count();
-    figures.CpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-    figures.PeakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    figures.Failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    figures.CpuMs = result.Usage.CpuMilliseconds;
+    figures.PeakMiB = result.Usage.PeakKibibytes / 1024.0;
+    figures.Failed = result.Outcome != ProcessOutcome::Finished || result.Status != 0;
     return figures;
 }
 

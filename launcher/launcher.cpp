@@ -7,6 +7,7 @@
 #include "cassette_image.h"
 #include "file_access.h"
 #include "instruction_table.h"
+#include "native_paths.h"
 #include "pass_driver.h"
 #include "paths.h"
 #include "platform.h"
@@ -286,7 +287,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
 
     FileSnapshot imageBefore = TakeSnapshot(imagePath);
     FileSnapshot reportBefore = TakeSnapshot(reportPath);
-    ProcessResult run = RunWithElement0(quillo, "@" + launch.Source);
+    ProcessResult run = RunProcess({quillo, {"@" + launch.Source}});
     if (run.Outcome == ProcessOutcome::NotStarted) {
         err << "quillo-run: " << quillo << " could not be started: " << run.Problem << "\n";
         return NothingAssembled;
