@@ -16,3 +16,8 @@ void AdvanceCounters(RunState& state, int64_t count);
 
 // Stores a byte at CodeIndex and advances CodeIndex, LocationCounter and EmittedSize.
 void EmitByte(RunState& state, int32_t value);
+
+// The sum of the bytes at CodeBuffer[first..last]; positions outside the buffer add nothing.
+// The whole buffer sums to at most 65792 * 255, so the sum never wraps; its users keep its
+// low 16 bits.
+int32_t SumCodeBytes(const RunState& state, int64_t first, int64_t last);
