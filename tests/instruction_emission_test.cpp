@@ -49,18 +49,6 @@ std::string SourceHex(int value)
     return std::isalpha(static_cast<unsigned char>(text[0])) ? std::string("0") + text : text;
 }
 
-// "DD 36 05 12"
-std::string HexBytes(const std::vector<int>& bytes)
-{
-    std::string text;
-    for (int byte : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(hex);
-    }
-    return text;
-}
-
 // The half index registers by page, as the table names them, as pasmo and z80dasm name them,
 // and as our statements may name them. W and X are the source halves of 64h, 65h, 6Ch and 6Dh,
 // reached by naming both halves; the IY high half keeps its table name Z only where it is the
@@ -443,7 +431,7 @@ TEST_F(InstructionEmission, Z80dasmReadsTheBytesAsTheStatement)
             std::string target = (offset < 0 ? "$" : "$+") + std::to_string(offset);
             expected = expected.substr(0, expected.rfind(LowerCase(Label(statement.Target)))) + target;
         }
-        EXPECT_EQ(LowerCase(HexBytes(EmittedBytes(n))) + " ", line->second.Bytes)
+        EXPECT_EQ(Z80dasmBytes(EmittedBytes(n)), line->second.Bytes)
             << Name(n) << ": z80dasm decodes another length, as " << read;
         EXPECT_EQ(expected, read) << Name(n);
         proven.insert(statement.Row);

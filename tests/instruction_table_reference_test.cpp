@@ -188,14 +188,6 @@ void WriteBinary(const std::string& path, const std::vector<int>& bytes)
     std::ofstream(path, std::ios::binary) << data;
 }
 
-std::string HexBytes(const std::vector<int>& bytes)
-{
-    std::string text;
-    for (int byte : bytes)
-        text += ToolHex(byte, 2).substr(1, 2) + " ";
-    return text;
-}
-
 std::string RowName(const RunState& state, int row)
 {
     return "row " + std::to_string(row) + " \"" + state.Instructions.Templates[row] + "\" [" +
@@ -254,7 +246,7 @@ TEST_F(InstructionTableReferenceTest, Z80dasmReadsEveryRowAsItsTemplate)
         // register z ("bit 0,(ix+034h) & ld b,(ix+034h)"); BIT writes nothing, so only the test counts.
         if (StartsWith(read, "bit ") && read.find(" & ") != std::string::npos)
             read.erase(read.find(" & "));
-        EXPECT_EQ(HexBytes(RowBytes(*state, row)), line->second.Bytes)
+        EXPECT_EQ(Z80dasmBytes(RowBytes(*state, row)), line->second.Bytes)
             << RowName(*state, row) << ": z80dasm decodes another length, as " << read;
         EXPECT_EQ(DisassemblerSpelling(text, page, state->Instructions.Lengths[row]), read) << RowName(*state, row);
         ++provenInstructions;

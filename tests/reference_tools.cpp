@@ -55,6 +55,24 @@ std::string ToolHex(int value, int digits)
     return text;
 }
 
+std::string HexBytes(const std::vector<int>& bytes)
+{
+    std::string text;
+    for (int byte : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", byte);
+        if (!text.empty())
+            text += ' ';
+        text += hex;
+    }
+    return text;
+}
+
+std::string Z80dasmBytes(const std::vector<int>& bytes)
+{
+    return bytes.empty() ? std::string() : LowerCase(HexBytes(bytes)) + " ";
+}
+
 PasmoRun RunPasmo(const std::string& folder, const std::string& name)
 {
     const std::string stem = (std::filesystem::path(folder) / name).string();

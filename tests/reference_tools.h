@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 bool StartsWith(const std::string& text, const std::string& start);
 
@@ -14,6 +15,12 @@ std::string ToolHex(int value, int digits);
 
 // The path of the program of that name on the PATH; empty when there is none.
 std::string FindOnPath(const std::string& name);
+
+// "DD 36 05 12"
+std::string HexBytes(const std::vector<int>& bytes);
+
+// The bytes as z80dasm -a -t prints them: "dd 36 05 12 ".
+std::string Z80dasmBytes(const std::vector<int>& bytes);
 
 // True when a program of that name is on the PATH.
 bool ProgramOnPath(const std::string& name);
