@@ -9,6 +9,7 @@
 
 #include "expressions.h"
 #include "instruction_table.h"
+#include "irregular_encodings.h"
 #include "records.h"
 #include "source_columns.h"
 #include "hex_text.h"
@@ -505,7 +506,7 @@ std::string Readable(const RunState& state, int row)
 {
     std::string form(state.Instructions.Templates[row]);
     const int length = state.Instructions.Lengths[row];
-    const bool relative = form.starts_with("JR") || form.starts_with("DJNZ");
+    const bool relative = IsRelativeJump(form);
     std::string result;
     for (size_t i = 0; i < form.size(); ++i) {
         if (form.compare(i, 2, "%X") != 0) {

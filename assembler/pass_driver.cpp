@@ -9,6 +9,7 @@
 #include "expressions.h"
 #include "guard.h"
 #include "instruction_table.h"
+#include "irregular_encodings.h"
 #include "normalise.h"
 #include "records.h"
 #include "symbols.h"
@@ -129,49 +130,26 @@ void ReportSyntaxError(RunState& state, std::string_view statement)
         state.FirstErrorLine = state.LineIndex;
 }
 
-constexpr std::array<std::array<int, 2>, 7> PagePrefixes = {{
-    {}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB}, {0xFD, 0xCB}}};
-constexpr std::array<int, 7> PagePrefixCounts = {0, 1, 1, 1, 1, 2, 2};
-
 void EmitInstruction(RunState& state, int row, std::string_view field)
 {
     state.OpcodeCount += 1;
-    const int page = PageOfRow(row);
-    const int32_t opcode = OpcodeOfRow(row);
-    const int length = state.Instructions.Lengths[row];
     const int32_t address = state.LocationCounter;
 
     uint8_t listed[5];
     int listedCount = 0;
-    for (int i = 0; i < PagePrefixCounts[page]; ++i) {
-        listed[listedCount++] = static_cast<uint8_t>(PagePrefixes[page][i]);
-        EmitByte(state, PagePrefixes[page][i]);
+    const PagePrefix& prefix = PagePrefixes[PageOfRow(row)];
+    for (int i = 0; i < prefix.Count; ++i) {
+        listed[listedCount++] = prefix.Bytes[i];
+        EmitByte(state, prefix.Bytes[i]);
     }
-
-    // Bytes after the prefix, in code order. The DD CB and FD CB pages put the
-    // displacement before the opcode.
-    int32_t stored[3];
-    int storedCount;
-    if (page >= 5) {
-        stored[0] = state.FirstOperand;
-        stored[1] = opcode;
-        storedCount = 2;
-    } else {
-        stored[0] = opcode;
-        storedCount = 1;
-        if (length >= 2)
-            stored[storedCount++] = state.FirstOperand;
-        // Two operand expressions: displacement then value; one: a 16-bit value, low byte first.
-        // Whether there was a second one is kept apart from its value, which may be -1 itself.
-        if (length == 3)
-            stored[storedCount++] = state.HasSecondOperand ? state.SecondOperand : state.FirstOperand >> 8;
-    }
+    std::array<int32_t, 3> stored;
+    const int storedCount = CodeBytesAfterPrefix(state, row, stored);
     for (int i = 0; i < storedCount; ++i) {
         StoreCodeByte(state, state.CodeIndex + i, stored[i]);
         listed[listedCount++] = static_cast<uint8_t>(stored[i] & 0xFF);
     }
     // A row of length 0 leaves its opcode where the next byte will go.
-    AdvanceCounters(state, length);
+    AdvanceCounters(state, state.Instructions.Lengths[row]);
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);
