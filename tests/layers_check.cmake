@@ -7,22 +7,24 @@
 #
 # On success it prints the layers, bottom to top, each module one layer above the highest
 # module it includes. At the time of writing they are:
-#   0  assembler: diagnostics file_access hex_text paths platform wrapping_sum
-#      launcher: native_paths report_reading    process: process
+#   0  assembler: diagnostics file_access hex_text paths platform source_columns wrapping_sum
+#      launcher: native_paths run_options      process: process
 #   1  assembler: run_state
-#   2  assembler: instruction_table normalise records
-#   3  assembler: code_buffer label_table
-#   4  assembler: cassette_image expressions
-#   5  assembler: data_directives report symbols
-#   6  assembler: encoder source_loading
-#   7  assembler: pass_driver                   launcher: source_locations
-#   8  assembler: startup
-#   9  assembler: main                          launcher: launcher
-#  10  launcher: main
+#   2  assembler: instruction_table records
+#   3  assembler: code_buffer irregular_encodings label_table
+#   4  assembler: cassette_image expressions normalise
+#   5  assembler: guard report
+#   6  assembler: data_directives symbols
+#   7  assembler: encoder source_loading
+#   8  assembler: pass_driver
+#   9  assembler: startup
+#  10  assembler: main                          launcher: launcher
+#  11  launcher: main
 # Paths, files, hex text, sums and the platform calls at the bottom; the state record, then
-# the records (messages, listing lines) that every stage writes; the code buffer and the
-# label table; the evaluator and the rules that fill the tables; the stages of a run
-# (loading, the passes, image and report); start-up and the programs on top.
+# the instruction table and the records (messages, listing lines) that every stage writes;
+# the code buffer, the label table and the hooks for the table's irregular encodings; the
+# evaluator, the normaliser and the rules that fill the tables; the stages of a run (loading,
+# the passes, image and report); start-up and the programs on top.
 
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
