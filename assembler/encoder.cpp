@@ -5,7 +5,6 @@
 #include "expressions.h"
 #include "guard.h"
 #include "irregular_encodings.h"
-#include "records.h"
 #include "symbols.h"
 
 namespace {
@@ -167,6 +166,9 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
     return result;
 }
 
+// The statement's form decides which irregular-encoding hook it takes: RST and IM write
+// their operand's value into the template, half index registers take the table's names
+// before the scan, and a relative jump's target becomes its displacement as it is evaluated.
 void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
 {
     state.SecondOperand = -1;
