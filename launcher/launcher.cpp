@@ -5,12 +5,15 @@
 #include <system_error>
 
 #include "cassette_image.h"
+#include "extra_outputs.h"
 #include "file_access.h"
+#include "image_inspector.h"
 #include "instruction_table.h"
 #include "pass_driver.h"
 #include "platform.h"
 #include "process.h"
 #include "report_reading.h"
+#include "run_options.h"
 #include "source_locations.h"
 #include "startup.h"
 
@@ -21,19 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* Usage =
-    "Usage: quillo-run SOURCE\n"
-    "Assembles the Z80 source file SOURCE with the quillo program that stands beside\n"
-    "quillo-run, then tells what the run wrote: the cassette image and the summary of\n"
-    "the report on standard output, each fatal error on standard error in the form\n"
-    "FILE:LINE:COLUMN: error: MESSAGE.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "Exit status: 0 when the run found no fatal error, 1 when the report lists fatal\n"
-    "errors, 2 when nothing could be assembled (no source, no quillo, an output missing).\n";
 
 constexpr int NameWidth = 17;  // "  instructions:" and two blanks
 
@@ -219,24 +209,24 @@ bool PreviewRun(Launch& launch)
     return true;
 }
 
-int CheckArguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int CheckArguments(const std::vector<std::string>& arguments, RunOptions& options, std::ostream& out,
+                   std::ostream& err)
 {
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-        out << Usage;
+    std::string problem;
+    if (!ParseRunOptions(arguments, options, problem)) {
+        err << "quillo-run: " << problem << "\nUsage: quillo-run SOURCE (or --help)\n";
+        return NothingAssembled;
+    }
+    if (options.Help) {
+        out << RunUsage;
         return RunClean;
     }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
+    if (options.Version) {
         out << "quillo-run " << QUILLO_VERSION << "\n";
         return RunClean;
     }
-    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] == '-') {
-        err << "quillo-run: unknown option " << arguments[0] << "\nUsage: quillo-run SOURCE (or --help)\n";
-        return NothingAssembled;
-    }
-    if (arguments.size() != 1 || arguments[0].empty()) {
-        err << "quillo-run: give one source file\nUsage: quillo-run SOURCE (or --help)\n";
-        return NothingAssembled;
-    }
+    if (!options.InspectImage.empty())
+        return RunInspect(options, out, err);
     return -1;
 }
 
@@ -244,7 +234,8 @@ int CheckArguments(const std::vector<std::string>& arguments, std::ostream& out,
 
 int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    int status = CheckArguments(arguments, out, err);
+    RunOptions options;
+    int status = CheckArguments(arguments, options, out, err);
     if (status >= 0)
         return status;
 
@@ -252,7 +243,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     std::error_code error;
     launch.WorkingFolder = fs::current_path(error);
     // quillo resolves relative paths from its own folder; an absolute path means what the user meant.
-    launch.Source = ResolveSourcePath(NarrowPath(fs::absolute(NativePath(arguments[0]), error).lexically_normal()));
+    launch.Source = ResolveSourcePath(NarrowPath(fs::absolute(NativePath(options.Source), error).lexically_normal()));
     const std::string shownSource = DisplayPath(launch.Source, launch.WorkingFolder);
     fs::file_status sourceStatus = fs::status(NativePath(launch.Source), error);
     if (!fs::exists(sourceStatus)) {
@@ -323,6 +314,9 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         out << NameColumn("report") << DisplayPath(reportPath, launch.WorkingFolder) << "\n";
     for (const std::string& line : report.SummaryLines)
         out << ReadableSummaryLine(launch, line) << "\n";
+    // The outputs for other tools come from the same assembly as the account.
+    launch.Preview->OutputPath = imagePath;
+    const bool extrasWritten = WriteExtraOutputs(*launch.Preview, options, launch.WorkingFolder, out, err);
 
     // The account comes first also where the two streams share one window.
     out.flush();
@@ -334,7 +328,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "quillo-run: the report could not be written: " << DisplayPath(reportPath, launch.WorkingFolder)
             << "\n";
 
-    if (!imageWritten || (reportExpected && !reportWritten))
+    if (!imageWritten || (reportExpected && !reportWritten) || !extrasWritten)
         return NothingAssembled;
     return report.Errors.empty() ? RunClean : RunWithErrors;
 }

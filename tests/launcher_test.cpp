@@ -282,7 +282,7 @@ TEST(LauncherRunTest, OptionsAndUsage)
     TempFolder folder;
     LauncherRun help = RunLauncherIn(folder.Path(), {"--help"});
     EXPECT_EQ(0, help.Status);
-    EXPECT_EQ("Usage: quillo-run SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
+    EXPECT_EQ("Usage: quillo-run [OPTIONS] SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
     LauncherRun version = RunLauncherIn(folder.Path(), {"--version"});
     EXPECT_EQ(0, version.Status);
     EXPECT_EQ("quillo-run 1.0.0\n", version.Out);

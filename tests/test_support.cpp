@@ -1,8 +1,10 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -73,4 +75,72 @@ std::unique_ptr<RunState> NewRunState()
     auto state = std::make_unique<RunState>();
     LoadInstructionTable(*state);
     return state;
+}
+
+CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder)
+{
+    TempFolder capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    CapturedRun run;
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadFileBytes(outPath);
+    run.Err = ReadFileBytes(errPath);
+    return run;
+}
+
+CapturedRun RunShellIn(const std::string& command, const std::string& folder)
+{
+    return RunCapturingIn("/bin/sh", {"-c", command}, folder);
+}
+
+std::string ShellQuoted(const std::string& argument)
+{
+    std::string quoted = "'";
+    for (char c : argument) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted.push_back(c);
+    }
+    return quoted + "'";
+}
+
+std::string CopyExampleTree(const TempFolder& tree)
+{
+    namespace fs = std::filesystem;
+    fs::copy(QUILLO_EXAMPLES, tree / "examples", fs::copy_options::recursive);
+    fs::create_directories(tree / "build/bin");
+    fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
+    fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    return tree / "build/bin/quillo-run";
+}
+
+std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    return sources;
 }
