@@ -373,6 +373,14 @@ std::string AccountNameColumn(const std::string& name)
 bool WriteExtraOutputs(const RunState& state, const RunOptions& options, const fs::path& userFolder,
                        std::ostream& out, std::ostream& err)
 {
+    const bool asked = !options.BinFile.empty() || !options.HexFile.empty() || !options.SymFile.empty() ||
+                       !options.ListingFile.empty() || !options.DepsFile.empty();
+    if (!asked)
+        return true;
+    if (!state.MainSourceLoaded) {
+        err << "quillo-run: the source could not be read, so no further outputs are written\n";
+        return false;
+    }
     std::vector<OutputFile> outputs;
     if (!options.BinFile.empty())
         outputs.push_back({"--bin", "binary", &options.BinFile, CodeBytes(state)});

@@ -45,8 +45,10 @@ std::string ListingText(const RunState& state, const std::filesystem::path& user
 // Writes the outputs the options ask for, after a run made with RecordForTools set whose
 // OutputPath is the image's path (as WriteOutputs leaves it). Relative output names are
 // taken from userFolder, the folder quillo-run was started from, and the make rule names
-// its files from there. Each written file gets a line of the account on out; returns
-// false (with messages on err) when one could not be written.
+// its files from there; the relative paths in the run's records (INCBIN names) are taken
+// from the current folder, which must still be the run's own. Each written file gets a line
+// of the account on out; returns false (with messages on err) when one could not be written,
+// or when the source could not be read (MainSourceLoaded false) and outputs were asked for.
 bool WriteExtraOutputs(const RunState& state, const RunOptions& options, const std::filesystem::path& userFolder,
                        std::ostream& out, std::ostream& err);
 

@@ -153,6 +153,18 @@ TEST(ExtraOutputsTest, HexOfEveryExampleGivesBackTheBinary)
         std::string range = ToolAddress(start) + " - " + ToolAddress(start + static_cast<unsigned>(code.size()) - 1);
         EXPECT_NE(std::string::npos, LowerCase(info.Out).find("data:   " + range)) << info.Out;
 
+        // Data records of 32 bytes, the last one with the rest.
+        std::istringstream records(ReadFileBytes(tree / (stem + ".hex")));
+        size_t dataRecords = 0;
+        for (std::string record; std::getline(records, record);) {
+            if (record.compare(7, 2, "00") != 0)
+                continue;
+            ++dataRecords;
+            const size_t expected = std::min<size_t>(32, code.size() - (dataRecords - 1) * 32);
+            EXPECT_EQ(expected, std::stoul(record.substr(1, 2), nullptr, 16)) << record;
+        }
+        EXPECT_EQ((code.size() + 31) / 32, dataRecords);
+
         std::string entry = ReportValue(report, "ENTRY");
         CapturedRun objdump = RunShellIn("objdump -f " + stem + ".hex", tree / "");
         ASSERT_EQ(0, objdump.Status) << objdump.Err;
@@ -426,4 +438,71 @@ TEST(ExtraOutputsTest, ListingOfSeveralFilesWithAnError)
               listing);
     // The code of the run goes on past the error: 3E 05, C9, 18 FB, the text and three zeros.
     EXPECT_EQ(std::string("\x3E\x05\xC9\x18\xFBHELLO WORLD\0\0\0", 19), ReadFileBytes(folder / "main.bin"));
+}
+
+// ninja reads the same file as a depfile (deps = gcc): without NOLOG both outputs are targets,
+// with it the image alone is, which ninja checks against the build statement's outputs.
+TEST(ExtraOutputsTest, NinjaReadsTheRuleAsADepfile)
+{
+    RequireReference("ninja", "the dependency rule (package ninja-build)");
+    struct Case {
+        const char* Outputs;
+        const char* Nolog;
+    };
+    for (const Case& c : {Case{"game.kqt game.log", ""}, Case{"game.kqt", "        NOLOG\n"}}) {
+        SCOPED_TRACE(c.Outputs);
+        TempFolder folder;
+        folder.Write("part $1.inc", "LIB:    RET\n");
+        folder.Write("game.asm", std::string("        ORG 8000\n"
+                                             "        INCLUDE \"part $1.inc\"\n") + c.Nolog);
+        folder.Write("build.ninja", std::string("rule quillo\n"
+                                                "  command = '") + QUILLO_RUN_PROGRAM + "' --deps game.d game.asm\n"
+                     "  depfile = game.d\n"
+                     "  deps = gcc\n"
+                     "build " + c.Outputs + ": quillo game.asm\n");
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            SetModified(entry.path().string(), -100);
+        CapturedRun first = RunShellIn("ninja", folder / "");
+        ASSERT_EQ(0, first.Status) << first.Out << first.Err;
+        EXPECT_EQ("ninja: no work to do.\n", RunShellIn("ninja", folder / "").Out);
+        CapturedRun deps = RunShellIn("ninja -t deps game.kqt", folder / "");
+        EXPECT_NE(std::string::npos, deps.Out.find("    game.asm\n    part $1.inc\n")) << deps.Out;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            SetModified(entry.path().string(), -100);
+        SetModified(folder / "part $1.inc", -50);
+        EXPECT_NE(std::string::npos, RunShellIn("ninja", folder / "").Out.find("Assembled game.asm"));
+    }
+}
+
+// An output may not take the place of a file of the run, and one that cannot be written is
+// named; the others are written all the same, and the exit status is 2.
+TEST(ExtraOutputsTest, OutputsThatWouldReplaceAFileOfTheRunAreRefused)
+{
+    struct Case {
+        std::vector<std::string> Options;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"--bin", "game.kqt"}, "quillo-run: --bin game.kqt names the image; it is not written\n"},
+        {{"--hex", "./game.log"}, "quillo-run: --hex ./game.log names the report; it is not written\n"},
+        {{"--lst", "lib.inc"}, "quillo-run: --lst lib.inc names a file the source reads; it is not written\n"},
+        {{"--sym", "no/such/folder/game.sym"},
+         "quillo-run: the symbols could not be written: no/such/folder/game.sym\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        folder.Write("lib.inc", "LIB:    RET\n");
+        folder.Write("game.asm",
+                     "        ORG 8000\n"
+                     "        INCLUDE \"lib.inc\"\n");
+        std::vector<std::string> arguments = c.Options;
+        arguments.insert(arguments.end(), {"--deps", "game.d", "game.asm"});
+        CapturedRun run = QuilloRun(folder / "", arguments);
+        EXPECT_EQ(2, run.Status) << c.Message;
+        EXPECT_EQ(c.Message, run.Err);
+        EXPECT_NE(std::string::npos, run.Out.find("  dependencies:  game.d (")) << run.Out;
+        EXPECT_EQ("LIB:    RET\n", ReadFileBytes(folder / "lib.inc"));
+        EXPECT_EQ(169u, ReadFileBytes(folder / "game.kqt").size());  // 162 + 6 + RET
+        EXPECT_EQ("[FILE]=game.asm\r\n", ReadFileBytes(folder / "game.log").substr(0, 17));
+    }
 }
