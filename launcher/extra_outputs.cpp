@@ -258,15 +258,16 @@ std::string MakeEscaped(std::string_view path)
 std::string DependencyRuleText(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites)
 {
     std::string text;
+    // Appended piece by piece: gcc 12 misreads "literal" + string as an overlapping copy.
     for (size_t i = 0; i < targets.size(); ++i)
-        text += (i == 0 ? "" : " ") + MakeEscaped(targets[i]);
+        text.append(i == 0 ? "" : " ").append(MakeEscaped(targets[i]));
     text += ":";
     for (const std::string& prerequisite : prerequisites)
-        text += " \\\n  " + MakeEscaped(prerequisite);
+        text.append(" \\\n  ").append(MakeEscaped(prerequisite));
     text += "\n";
     // A file that is gone from the source (or the disk) must not stop the build.
     for (const std::string& prerequisite : prerequisites)
-        text += "\n" + MakeEscaped(prerequisite) + ":\n";
+        text.append("\n").append(MakeEscaped(prerequisite)).append(":\n");
     return text;
 }
 
@@ -300,7 +301,7 @@ std::string ListingText(const RunState& state, const fs::path& userFolder)
     int currentFile = -2;
     auto switchTo = [&](int file) {
         if (file != currentFile)
-            text += "\n" + FileMarker(state, file, userFolder) + "\n";
+            text.append("\n").append(FileMarker(state, file, userFolder)).append("\n");
         currentFile = file;
     };
     // The first line of an include file takes the place of its INCLUDE line among the loaded

@@ -330,5 +330,6 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
 
     if (!imageWritten || (reportExpected && !reportWritten) || !extrasWritten)
         return NothingAssembled;
-    return report.Errors.empty() ? RunClean : RunWithErrors;
+    const bool warned = options.WarningsAsErrors && preview.WarningList.Count > 0;
+    return report.Errors.empty() && !warned ? RunClean : RunWithErrors;
 }
