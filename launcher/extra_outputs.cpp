@@ -8,7 +8,6 @@
 #include "process.h"
 #include "records.h"
 #include "source_loading.h"
-#include "source_locations.h"
 #include "symbols.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +157,15 @@ std::string LineShown(const RunState& state, int line, const fs::path& userFolde
            std::to_string(origin.Line);
 }
 
+// The fatal errors of the run: those the report lists, and those NOERROR kept out of it.
+int FatalErrorCount(const RunState& state)
+{
+    int errors = 0;
+    for (const Diagnostic& diagnostic : state.Diagnostics)
+        errors += diagnostic.Level == Severity::Error ? 1 : 0;
+    return std::max(errors, state.ErrorList.Count);
+}
+
 void AppendDiagnostic(std::string& text, const RunState& state, const Diagnostic& diagnostic,
                       std::string_view rawLine, const fs::path& userFolder)
 {
@@ -169,9 +177,15 @@ void AppendDiagnostic(std::string& text, const RunState& state, const Diagnostic
         text += "          " + diagnostic.Detail + "\n";
     for (const DiagnosticNote& note : diagnostic.Notes) {
         std::string where = LineShown(state, note.Line, userFolder);
+        if (where.empty() && note.OriginFile >= 0 && note.OriginFile < static_cast<int>(state.OriginFiles.size()))
+            where = PathShownFrom(state.OriginFiles[static_cast<size_t>(note.OriginFile)].Path, userFolder) + ":" +
+                    std::to_string(note.FileLine);
         text += "        note: " + (where.empty() ? "" : where + ": ") + note.Message + "\n";
     }
 }
+
+// The lines of each file read so far, by real path, so that each is read once.
+using SourceFileLines = std::map<std::string, std::vector<std::string>>;
 
 // The INCLUDE line that opened a file, as written in the including file.
 std::string IncludeLineText(const RunState& state, const OriginFile& included, SourceFileLines& files)
@@ -283,9 +297,9 @@ std::string PathShownFrom(const std::string& path, const fs::path& userFolder)
 std::string ListingText(const RunState& state, const fs::path& userFolder)
 {
     std::string text = "Listing of " + PathShownFrom(state.SourceFile, userFolder) + "\n";
-    if (state.ErrorList.Count > 0)
-        text += "The run had " + std::to_string(state.ErrorList.Count) +
-                (state.ErrorList.Count == 1 ? " fatal error" : " fatal errors") +
+    const int errors = FatalErrorCount(state);
+    if (errors > 0)
+        text += "The run had " + std::to_string(errors) + (errors == 1 ? " fatal error" : " fatal errors") +
                 ": the bytes are those that pass 2 made, as the image holds them.\n";
 
     // The diagnostics of each line, in the order they came; the others belong to the run.
@@ -415,7 +429,7 @@ bool WriteExtraOutputs(const RunState& state, const RunOptions& options, const f
         outputs.push_back({"--deps", "dependencies", &options.DepsFile, DependencyRuleText(targets, prerequisites)});
     }
 
-    const char* fatal = state.ErrorList.Count > 0 ? ", from a run with fatal errors" : "";
+    const char* fatal = FatalErrorCount(state) > 0 ? ", from a run with fatal errors" : "";
     bool allWritten = true;
     for (const OutputFile& output : outputs) {
         const std::string path = NarrowPath((userFolder / NativePath(*output.Name)).lexically_normal());

@@ -5,12 +5,12 @@
 const char* RunUsage =
     "Usage: quillo-run [OPTIONS] SOURCE\n"
     "       quillo-run --inspect IMAGE [--bin FILE] [--hex FILE]\n"
-    "Assembles the Z80 source file SOURCE with the quillo program that stands beside\n"
-    "quillo-run, then tells what the run wrote: the cassette image and the summary of\n"
-    "the report on standard output, each fatal error on standard error in the form\n"
-    "FILE:LINE:COLUMN: error: MESSAGE. The options below write more files from the\n"
-    "same run; none of them changes the image or the report. A relative FILE is taken\n"
-    "from the folder you are in.\n"
+    "Assembles the Z80 source file SOURCE as quillo does and writes the same cassette image\n"
+    "and report beside it. On standard output: the image, the report and the summary in\n"
+    "words. On standard error: every fatal error and every warning as\n"
+    "FILE:LINE:COLUMN: error|warning: MESSAGE, with the line and a caret under the token.\n"
+    "The options below write more files from the same run; none of them changes the image\n"
+    "or the report. A relative FILE is taken from the folder you are in.\n"
     "\n"
     "  --bin FILE      the code bytes as the image carries them, without the header\n"
     "                    quillo-run --bin game.bin game.asm\n"
@@ -39,9 +39,9 @@ const char* RunUsage =
     "                    quillo-run -- -game.asm\n"
     "\n"
     "The outputs are written also after fatal errors, as the image is, and the account\n"
-    "says so. Exit status: 0 when the run found no fatal error, 1 when the report lists\n"
-    "fatal errors, 2 when nothing could be assembled (no source, no quillo, an output\n"
-    "missing). --inspect ends with 0 for a sound image and 1 for a damaged one.\n";
+    "says so. Exit status: 0 when the run found no fatal error, 1 when it found one (also\n"
+    "under NOLOG, or a warning with --werror), 2 when nothing could be assembled (no source,\n"
+    "an output not written). --inspect ends with 0 for a sound image, 1 for a damaged one.\n";
 
 namespace {
 

@@ -466,7 +466,9 @@ TEST(ExtraOutputsTest, NinjaReadsTheRuleAsADepfile)
         CapturedRun first = RunShellIn("ninja", folder / "");
         ASSERT_EQ(0, first.Status) << first.Out << first.Err;
         EXPECT_EQ("ninja: no work to do.\n", RunShellIn("ninja", folder / "").Out);
-        EXPECT_EQ(std::string(c.Outputs) + ": \\\n", ReadFileBytes(folder / "game.d").substr(0, strlen(c.Outputs) + 4));
+        // ninja keeps the rule in its log and removes the file: a run of its own shows the targets.
+        ASSERT_EQ(0, QuilloRun(folder / "", {"--deps", "shown.d", "game.asm"}).Status);
+        EXPECT_EQ(std::string(c.Outputs) + ": \\\n", ReadFileBytes(folder / "shown.d").substr(0, strlen(c.Outputs) + 4));
         CapturedRun deps = RunShellIn("ninja -t deps game.kqt", folder / "");
         EXPECT_NE(std::string::npos, deps.Out.find("    game.asm\n    part $1.inc\n")) << deps.Out;
         for (const auto& entry : fs::directory_iterator(folder.Path()))
