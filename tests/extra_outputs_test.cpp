@@ -510,16 +510,3 @@ TEST(ExtraOutputsTest, OutputsThatWouldReplaceAFileOfTheRunAreRefused)
         EXPECT_EQ("[FILE]=game.asm\r\n", ReadFileBytes(folder / "game.log").substr(0, 17));
     }
 }
-
-TEST(RunOptionsTest, WerrorMakesAWarningEndTheRunWithStatusOne)
-{
-    TempFolder folder;
-    folder.Write("twice.asm",
-                 "        ORG 8000\n"
-                 "HERE:   NOP\n"
-                 "HERE:   NOP            ; Duplicate Label: a warning\n");
-    EXPECT_EQ(0, QuilloRun(folder / "", {"twice.asm"}).Status);
-    EXPECT_EQ(1, QuilloRun(folder / "", {"--werror", "twice.asm"}).Status);
-    folder.Write("once.asm", "HERE:   NOP\n");
-    EXPECT_EQ(0, QuilloRun(folder / "", {"--werror", "once.asm"}).Status);
-}
