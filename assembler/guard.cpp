@@ -11,7 +11,8 @@
 #include "instruction_table.h"
 #include "records.h"
 #include "source_columns.h"
-#include "symbols.h"
+#include "hex_text.h"
+#include "label_table.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
-#include "cassette_image.h"
+#include "paths.h"
 #include "file_access.h"
-#include "process.h"
-#include "records.h"
+#include "native_paths.h"
+#include "hex_text.h"
 #include "source_loading.h"
-#include "symbols.h"
+#include "label_table.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include "extra_outputs.h"
 #include "file_access.h"
-#include "process.h"
-#include "records.h"
+#include "native_paths.h"
+#include "hex_text.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <system_error>
 
-#include "cassette_image.h"
 #include "extra_outputs.h"
 #include "file_access.h"
 #include "image_inspector.h"
 #include "instruction_table.h"
 #include "platform.h"
-#include "process.h"
+#include "native_paths.h"
+#include "paths.h"
 #include "run_options.h"
 #include "startup.h"
 

@@ -1,17 +1,11 @@
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "instruction_table.h"
-
-extern char** environ;
 
 TempFolder::TempFolder()
 {
@@ -49,20 +43,16 @@ std::string ReadFileBytes(const std::string& path)
 
 int RunProgram(const std::string& program, const std::string& element0, const std::vector<std::string>& more)
 {
-    std::vector<std::string> arguments{element0};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    ProcessRequest request{program, {element0}};
+    request.Arguments.insert(request.Arguments.end(), more.begin(), more.end());
+    return ShellStatus(RunProcess(request));
+}
+
+int ShellStatus(const ProcessResult& result)
+{
+    if (result.Outcome == ProcessOutcome::NotStarted)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return result.Outcome == ProcessOutcome::Abnormal ? 128 + result.Status : result.Status;
 }
 
 std::string QuilloProgram()
@@ -81,48 +71,21 @@ CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::st
                            const std::string& folder)
 {
     TempFolder capture;
-    const std::string outPath = capture / "out";
-    const std::string errPath = capture / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
+    ProcessRequest request{program, {program}};
+    request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
+    request.OutputFile = capture / "out";
+    request.ErrorFile = capture / "err";
+    request.WorkingFolder = folder;
     CapturedRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = ReadFileBytes(outPath);
-    run.Err = ReadFileBytes(errPath);
+    run.Status = ShellStatus(RunProcess(request));
+    run.Out = ReadFileBytes(request.OutputFile);
+    run.Err = ReadFileBytes(request.ErrorFile);
     return run;
 }
 
 CapturedRun RunShellIn(const std::string& command, const std::string& folder)
 {
     return RunCapturingIn("/bin/sh", {"-c", command}, folder);
-}
-
-std::string ShellQuoted(const std::string& argument)
-{
-    std::string quoted = "'";
-    for (char c : argument) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted.push_back(c);
-    }
-    return quoted + "'";
 }
 
 std::string CopyExampleTree(const TempFolder& tree)

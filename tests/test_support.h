@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "run_state.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -33,6 +34,10 @@ std::string ReadFileBytes(const std::string& path);
 int RunProgram(const std::string& program, const std::string& element0,
                const std::vector<std::string>& more = {});
 
+// A run's status as a shell gives it: the exit status, 128 + the signal number of a killed
+// run, -1 for a program that could not be started.
+int ShellStatus(const ProcessResult& result);
+
 // The quillo program that the build made.
 std::string QuilloProgram();
 
@@ -45,15 +50,12 @@ struct CapturedRun {
     std::string Err;
 };
 
-// Starts program from folder with the usual argv (its own path first) and captures both streams.
+// Starts program in folder with the usual argv (its own path first) and captures both streams.
 CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder);
 
 // Runs a command line with /bin/sh from folder and captures both streams.
 CapturedRun RunShellIn(const std::string& command, const std::string& folder);
-
-// A command-line argument quoted for /bin/sh.
-std::string ShellQuoted(const std::string& argument);
 
 // The examples copied under tree/examples, with quillo and quillo-run in tree/build/bin, so that
 // relative INCBIN names count from bin/ as they do in the build tree. Returns quillo-run's path.
