@@ -4,7 +4,9 @@
 #include <memory>
 #include <system_error>
 
+#include "extra_outputs.h"
 #include "file_access.h"
+#include "image_inspector.h"
 #include "instruction_table.h"
 #include "platform.h"
 #include "native_paths.h"
@@ -236,6 +238,8 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         out << "quillo-run " << QUILLO_VERSION << "\n";
         return RunClean;
     }
+    if (!options.InspectImage.empty())
+        return RunInspect(options, out, err);
 
     Account account;
     std::error_code error;
@@ -307,6 +311,8 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (!warningsShown)
         out << NameColumn("warnings") << warnings << "\n";
+    // The outputs for other tools, from the same run.
+    const bool extrasWritten = WriteExtraOutputs(*state, options, account.WorkingFolder, out, err);
 
     // The account comes first also where the two streams share one window.
     out.flush();
@@ -319,7 +325,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         err << "quillo-run: the report could not be written: " << DisplayPath(reportPath, account.WorkingFolder)
             << "\n";
 
-    if (!written.Image || (!state->NoLogFlag && !written.Report))
+    if (!written.Image || (!state->NoLogFlag && !written.Report) || !extrasWritten)
         return NothingAssembled;
     if (errors > 0 || (options.WarningsAsErrors && warnings > 0))
         return RunWithErrors;

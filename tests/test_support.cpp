@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -64,4 +65,45 @@ std::unique_ptr<RunState> NewRunState()
     auto state = std::make_unique<RunState>();
     LoadInstructionTable(*state);
     return state;
+}
+
+CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder)
+{
+    TempFolder capture;
+    ProcessRequest request{program, {program}};
+    request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
+    request.OutputFile = capture / "out";
+    request.ErrorFile = capture / "err";
+    request.WorkingFolder = folder;
+    CapturedRun run;
+    run.Status = ShellStatus(RunProcess(request));
+    run.Out = ReadFileBytes(request.OutputFile);
+    run.Err = ReadFileBytes(request.ErrorFile);
+    return run;
+}
+
+CapturedRun RunShellIn(const std::string& command, const std::string& folder)
+{
+    return RunCapturingIn("/bin/sh", {"-c", command}, folder);
+}
+
+std::string CopyExampleTree(const TempFolder& tree)
+{
+    namespace fs = std::filesystem;
+    fs::copy(QUILLO_EXAMPLES, tree / "examples", fs::copy_options::recursive);
+    fs::create_directories(tree / "build/bin");
+    fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
+    fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    return tree / "build/bin/quillo-run";
+}
+
+std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    return sources;
 }

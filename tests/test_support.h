@@ -43,3 +43,23 @@ std::string QuilloProgram();
 
 // A fresh run state with the instruction table loaded.
 std::unique_ptr<RunState> NewRunState();
+
+struct CapturedRun {
+    int Status = -1;  // exit status, 128 + signal number when killed, -1 when not started
+    std::string Out;
+    std::string Err;
+};
+
+// Starts program in folder with the usual argv (its own path first) and captures both streams.
+CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder);
+
+// Runs a command line with /bin/sh from folder and captures both streams.
+CapturedRun RunShellIn(const std::string& command, const std::string& folder);
+
+// The examples copied under tree/examples, with quillo and quillo-run in tree/build/bin, so that
+// relative INCBIN names count from bin/ as they do in the build tree. Returns quillo-run's path.
+std::string CopyExampleTree(const TempFolder& tree);
+
+// The example sources (".asm") below folder, sorted.
+std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& folder);
