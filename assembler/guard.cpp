@@ -633,7 +633,8 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
             for (size_t j = 0; j < form.size(); ++j)
                 othersFit = othersFit && (j == i || form[j] == written[j]);
             if (othersFit) {
-                std::vector<Operand> readable = SplitOperands(Readable(state, row));
+                const std::string form = Readable(state, row);
+                std::vector<Operand> readable = SplitOperands(form);
                 if (i < readable.size())
                     here.insert(std::string(readable[i].Text));
             }
