@@ -35,8 +35,13 @@ void AddDefinition(Analysis& analysis, std::string name, DefinitionKind kind, in
     analysis.Definitions.push_back(std::move(definition));
 }
 
+}  // namespace
+
 void IndexDefinitions(Analysis& analysis)
 {
+    if (analysis.DefinitionsIndexed)
+        return;
+    analysis.DefinitionsIndexed = true;
     const RunState& state = *analysis.State;
     for (int i = 0; i < state.SourceLineCount; ++i) {
         if (state.SourceLines.IsBlank(i))
@@ -60,6 +65,8 @@ void IndexDefinitions(Analysis& analysis)
                           TokenRole::StructureDefinition);
     }
 }
+
+namespace {
 
 void IndexFiles(Analysis& analysis)
 {
@@ -120,6 +127,5 @@ std::unique_ptr<Analysis> Analyse(const std::string& mainPath, const DocumentSto
     state.RecordForTools = true;
     AssembleInMemory(state);
     IndexFiles(*analysis);
-    IndexDefinitions(*analysis);
     return analysis;
 }

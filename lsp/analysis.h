@@ -36,6 +36,9 @@ struct Analysis {
     std::unique_ptr<RunState> State;
     std::string MainPath;
     std::vector<AnalysedFile> Files;
+    // Where names are defined: made by IndexDefinitions when a feature first needs it,
+    // so that diagnostics after a change do not wait for it.
+    bool DefinitionsIndexed = false;
     std::vector<Definition> Definitions;
     std::unordered_map<std::string, std::vector<int>> DefinitionsByName;  // into Definitions
 
@@ -49,3 +52,6 @@ struct Analysis {
 
 // Assembles mainPath in memory, the open documents standing in for their files.
 std::unique_ptr<Analysis> Analyse(const std::string& mainPath, const DocumentStore& documents);
+
+// Fills the definitions of an analysis, once.
+void IndexDefinitions(Analysis& analysis);

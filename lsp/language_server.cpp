@@ -431,6 +431,8 @@ void LanguageServer::Reanalyse(const std::string& mainKey)
     MainAnalysis& analysis = analyses_[mainKey];
     if (!analysis.Stale && analysis.Result)
         return;
+    if (analysis.Result)
+        retired_.push_back(std::move(analysis.Result));
     analysis.Result = Analyse(analysis.MainPath, documents_);
     analysis.Stale = false;
 }
@@ -449,6 +451,7 @@ Analysis* LanguageServer::AnalysisFor(const std::string& uri)
     if (analysis.MainPath.empty())
         analysis.MainPath = mainPath;
     Reanalyse(mainKey);
+    IndexDefinitions(*analysis.Result);
     return analysis.Result.get();
 }
 

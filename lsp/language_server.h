@@ -25,6 +25,9 @@ public:
     // Handles the next queued message; false when the queue was empty.
     bool ProcessNext();
     size_t Queued() const { return queue_.size(); }
+    // Frees the analyses that newer ones replaced: called while the server waits for
+    // input, so that the diagnostics of a change never wait for it.
+    void ReleaseRetired() { retired_.clear(); }
 
     // Set by the exit notification: the process ends with ExitCode().
     bool Exited() const { return exited_; }
@@ -77,4 +80,5 @@ private:
         std::set<std::string> PublishedUris;
     };
     std::map<std::string, MainAnalysis> analyses_;  // by main path key
+    std::vector<std::unique_ptr<Analysis>> retired_;
 };

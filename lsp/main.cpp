@@ -1,5 +1,6 @@
 // quillo-lsp: the language server on standard input and output. Nothing but the
 // protocol is written to standard output.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -71,6 +72,8 @@ int main()
     static char buffer[1 << 16];
     while (!server.Exited()) {
         if (server.Queued() == 0 || InputWaiting()) {
+            if (server.Queued() == 0)
+                server.ReleaseRetired();
             long count = ReadInput(buffer, sizeof buffer);
             if (count <= 0)
                 return 1;  // the input ended without exit

@@ -81,7 +81,7 @@ std::string UriFromPath(std::string_view path)
 #ifdef _WIN32
     std::replace(generic.begin(), generic.end(), '\\', '/');
     if (!generic.empty() && generic[0] != '/')
-        generic.insert(0, "/");
+        generic = "/" + generic;
 #endif
     std::string uri = "file://";
     constexpr std::string_view Kept = "-._~/!$&'()*+,;=@";
