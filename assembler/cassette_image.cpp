@@ -74,11 +74,11 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension)
     return std::string(path).append(extension);
 }
 
-void WriteCassetteImage(RunState& state)
+bool WriteCassetteImage(RunState& state)
 {
     state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     std::vector<uint8_t> image = BuildCassetteImage(state);
-    // A failed write leaves no file and is not reported: the run has no channel for it.
-    WriteFileReplacing(state.OutputPath,
+    // A failed write leaves no file; quillo has no channel to report it, its callers may.
+    return WriteFileReplacing(state.OutputPath,
                        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }

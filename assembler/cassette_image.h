@@ -17,4 +17,5 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state);
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 
 // Gives OutputPath the image extension and writes the image there.
-void WriteCassetteImage(RunState& state);
+// False when the file could not be written.
+bool WriteCassetteImage(RunState& state);

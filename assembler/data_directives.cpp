@@ -4,6 +4,7 @@
 
 #include "expressions.h"
 #include "file_access.h"
+#include "guard.h"
 #include "records.h"
 
 std::string TrimSpaces(std::string_view text)
@@ -99,6 +100,8 @@ void AssembleDefm(RunState& state, std::string_view argument)
 {
     // The first and last characters are delimiters, whatever they are.
     std::string_view string = argument.size() > 2 ? argument.substr(1, argument.size() - 2) : std::string_view();
+    if (state.RecordForTools)
+        GuardText(state);
     if (ListingWanted(state)) {
         std::string text = "DB '";
         text.append(string).push_back('\'');
@@ -114,6 +117,13 @@ void AssembleDefs(RunState& state, std::string_view argument)
     std::string_view first;
     NextItem(argument, next, first);
     int32_t count = EvaluateExpression(state, first);
+    if (state.RecordForTools) {
+        GuardItem(state, OperandRole::ReserveCount, argument, first, count);
+        // Trailing blanks of the list are no item of their own.
+        std::string_view fill;
+        if (NextItem(argument, next, fill) && fill.find_first_not_of(' ') != std::string_view::npos)
+            GuardItem(state, OperandRole::ReserveFill, argument, argument.substr(fill.data() - argument.data()), 0);
+    }
     if (ListingWanted(state))
         AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
@@ -126,6 +136,8 @@ void AssembleDefb(RunState& state, std::string_view argument)
     std::string_view item;
     while (NextItem(argument, next, item)) {
         int32_t value = EvaluateExpression(state, item);
+        if (state.RecordForTools)
+            GuardItem(state, OperandRole::DataByte, argument, item, value);
         int32_t address = state.LocationCounter;
         EmitByte(state, value);
         ListByte(state, address, value);
@@ -136,8 +148,12 @@ void AssembleDefw(RunState& state, std::string_view argument)
 {
     size_t next = 0;
     std::string_view item;
-    while (NextItem(argument, next, item))
-        EmitWord(state, EvaluateExpression(state, item));
+    while (NextItem(argument, next, item)) {
+        int32_t value = EvaluateExpression(state, item);
+        if (state.RecordForTools)
+            GuardItem(state, OperandRole::DataWord, argument, item, value);
+        EmitWord(state, value);
+    }
 }
 
 void AssembleAdd16(RunState& state, std::string_view argument)
@@ -188,6 +204,8 @@ void AssembleIncbin(RunState& state, std::string_view argument)
 void SetPadSize(RunState& state, std::string_view argument)
 {
     state.PadSize = EvaluateExpression(state, argument);
+    if (state.RecordForTools)
+        GuardItem(state, OperandRole::PadSize, argument, argument, state.PadSize);
 }
 
 void SetOutputExtension(RunState& state, std::string_view argument)

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "expressions.h"
+#include "guard.h"
 #include "records.h"
 #include "symbols.h"
 
@@ -149,11 +150,17 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
     if (!state.UseReferencePaths && !MayBeImmediateForm(s))
         return false;
     if (StartsWith(s, "RST ")) {
-        result = "RST " + std::to_string(EvaluateExpression(state, s.substr(4)));
+        int32_t value = EvaluateExpression(state, s.substr(4));
+        if (state.RecordForTools)
+            GuardExpression(state, OperandRole::Restart, 4, s.substr(4), value);
+        result = "RST " + std::to_string(value);
         return true;
     }
     if (StartsWith(s, "IM ")) {
-        result = "IM " + std::to_string(EvaluateExpression(state, s.substr(3)));
+        int32_t value = EvaluateExpression(state, s.substr(3));
+        if (state.RecordForTools)
+            GuardExpression(state, OperandRole::InterruptMode, 3, s.substr(3), value);
+        result = "IM " + std::to_string(value);
         return true;
     }
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ShortNames = {{
@@ -179,6 +186,8 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
 bool HandleConditional(RunState& state, std::string_view s)
 {
     if (StartsWith(s, "COND ")) {
+        if (state.RecordForTools)
+            GuardCondition(state, s.substr(5));
         state.CondState = 1;  // the condition is not evaluated: the first branch is always taken
         return true;
     }
@@ -251,6 +260,7 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
 void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
 {
     state.SecondOperand = -1;
+    state.HasSecondOperand = false;
     s.clear();
     // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
     if (statement.empty() && !state.UseReferencePaths)
@@ -316,8 +326,14 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         ++expressions;
         if (expressions == 1)
             state.FirstOperand = EvaluateExpression(state, expression);
-        else if (expressions == 2)
+        else if (expressions == 2) {
             state.SecondOperand = EvaluateExpression(state, expression);
+            state.HasSecondOperand = true;
+        }
+        if (state.RecordForTools && expressions <= 2)
+            GuardExpression(state, relativeJump && expressions == 1 ? OperandRole::RelativeTarget : OperandRole::Instruction,
+                            static_cast<size_t>(expression.data() - s.data()), expression,
+                            expressions == 1 ? state.FirstOperand : state.SecondOperand, expressions - 1);
         result.append(rest.substr(0, r - 1)).append("%X");
         rest.remove_prefix(r - 1 + length);
         if (relativeJump)

@@ -6,6 +6,7 @@
 #include "data_directives.h"
 #include "encoder.h"
 #include "expressions.h"
+#include "guard.h"
 #include "instruction_table.h"
 #include "normalise.h"
 #include "records.h"
@@ -44,6 +45,8 @@ void AssembleOrg(RunState& state, std::string_view field)
     state.OriginSeen = true;
     // The expression is read from the line itself, after "ORG ": from column 45.
     state.LocationCounter = EvaluateExpression(state, FromColumn(field, 5));
+    if (state.RecordForTools)
+        GuardExpression(state, OperandRole::Origin, 4, FromColumn(field, 5), state.LocationCounter);
     if (state.OriginAddress == DefaultOriginAddress)
         state.OriginAddress = state.LocationCounter;
 }
@@ -79,6 +82,8 @@ bool DispatchDirective(RunState& state, std::string_view field, std::string& sta
     if (statement == "ENTRY %X") {
         // After "ENTRY ": from column 47 of the line.
         state.EntryAddress = EvaluateExpression(state, FromColumn(field, 7));
+        if (state.RecordForTools)
+            GuardExpression(state, OperandRole::Entry, 6, FromColumn(field, 7), state.EntryAddress);
         statement.clear();
         return true;
     }
@@ -116,6 +121,8 @@ void ReportSyntaxError(RunState& state, std::string_view statement)
         AddListingLine(state, listing);
     }
     AddError(state, state.LineIndex, "Syntax Error");
+    if (state.RecordForTools)
+        GuardSyntaxError(state, statement);
     // Pass 1 sets it too, and NOERROR does not stop it.
     if (state.FirstErrorLine == -1)
         state.FirstErrorLine = state.LineIndex;
@@ -154,8 +161,9 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
         if (length >= 2)
             stored[storedCount++] = state.FirstOperand;
         // Two operand expressions: displacement then value; one: a 16-bit value, low byte first.
+        // Whether there was a second one is kept apart from its value, which may be -1 itself.
         if (length == 3)
-            stored[storedCount++] = state.SecondOperand != -1 ? state.SecondOperand : state.FirstOperand >> 8;
+            stored[storedCount++] = state.HasSecondOperand ? state.SecondOperand : state.FirstOperand >> 8;
     }
     for (int i = 0; i < storedCount; ++i) {
         StoreCodeByte(state, state.CodeIndex + i, stored[i]);
@@ -166,6 +174,8 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);
+    if (state.RecordForTools)
+        GuardInstruction(state, row);
 }
 
 }  // namespace
@@ -176,6 +186,7 @@ void AssembleLine(RunState& state)
     // but SecondOperand, which every statement resets.
     if (state.SourceLines.IsBlank(state.LineIndex) && !state.UseReferencePaths) {
         state.SecondOperand = -1;
+        state.HasSecondOperand = false;
         state.LocationCounter &= 0xFFFF;
         state.CodeIndex &= 0xFFFF;
         return;
@@ -185,6 +196,8 @@ void AssembleLine(RunState& state)
 
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     std::string& statement = state.StatementBuffer;
+    if (state.RecordForTools)
+        GuardLineStart(state);
     EncodeStatementInto(state, field, statement);
     if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
         int row = FindTemplate(state, statement);

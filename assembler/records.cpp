@@ -115,8 +115,12 @@ void AddError(RunState& state, int32_t line, std::string_view message)
     if (state.Pass == 1)
         return;
     if (state.NoErrorFlag) {
-        AddDiagnostic(state, Severity::Warning, line, message,
-                      "NOERROR keeps this fatal error out of the report and the count");
+        AddDiagnostic(state, Severity::Warning, line, message, {});
+        if (state.RecordForTools && !state.Diagnostics.empty() && state.Diagnostics.back().Line == line) {
+            Diagnostic& diagnostic = state.Diagnostics.back();
+            diagnostic.Suppressed = true;
+            diagnostic.Notes.push_back({-1, 0, 0, "NOERROR keeps this fatal error out of the report", -1, 0});
+        }
         return;
     }
     AddDiagnostic(state, Severity::Error, line, message, {});

@@ -152,11 +152,11 @@ std::string BuildReport(const RunState& state)
     return report;
 }
 
-void WriteReport(const RunState& state)
+bool WriteReport(const RunState& state)
 {
     // NOLOG leaves whatever report an earlier run wrote.
     if (state.NoLogFlag)
-        return;
-    // A failed write leaves the previous file in place and is not reported.
-    WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
+        return false;
+    // A failed write leaves the previous file in place.
+    return WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
 }

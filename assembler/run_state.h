@@ -283,6 +283,7 @@ struct RunState {
     int64_t StartTime = 0;        // milliseconds, taken when loading begins
     int32_t FirstOperand = 0;     // value of the first operand expression just encoded
     int32_t SecondOperand = -1;   // value of the second one, -1 when there is none
+    bool HasSecondOperand = false;  // whether there was one: a second operand may be worth -1 too
     int32_t PadSize = 0;          // block size of the image, 0 for no padding
     int32_t CodeChecksum = 0;     // additive checksum of CodeBuffer[0..65535]
     // Takes the plain ordered searches and none of the shortcuts, which must give the
@@ -305,6 +306,8 @@ struct RunState {
     std::vector<LineCode> LineCodes;      // parallel to SourceLines, filled in pass 2
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once
     std::vector<Diagnostic> Diagnostics;  // in source order once the run has ended
+    std::vector<int32_t> LabelLines;      // per LabelTable entry: SourceLines index of its last definition
+    GuardRecords Guard;                   // the guard's working records
 
     // Normaliser state kept across lines
     std::string LastGlobalLabel;

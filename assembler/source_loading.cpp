@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct Loader {
     std::string MainFolder;
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
+    // For the tools: each base name taken, with the name as written and where its INCLUDE stood.
+    struct Taken {
+        std::string Name;
+        int OriginFile = -1;
+        int Line = 0;
+    };
+    std::unordered_map<std::string, Taken> TakenBy;
     std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
@@ -121,13 +129,33 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
     state.RawLines[lineIndex].assign(raw);
 }
 
+void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
+                           const std::string& baseName)
+{
+    AddDiagnostic(state, Severity::Warning, lineIndex,
+                  "INCLUDE " + name + " is passed over: a file named " + baseName + " was taken already",
+                  "includes are told apart by their base names alone; rename one of the files");
+    auto first = loader.TakenBy.find(baseName);
+    if (first == loader.TakenBy.end() || state.Diagnostics.empty())
+        return;
+    DiagnosticNote note;
+    note.Message = baseName + " was taken as " + first->second.Name;
+    note.OriginFile = first->second.OriginFile;
+    note.FileLine = first->second.Line;
+    state.Diagnostics.back().Notes.push_back(note);
+}
+
 // Handles the INCLUDE line just stored at lineIndex; true when its file was opened,
 // so that the file's first line takes the INCLUDE line's place.
 bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::string& name)
 {
     std::string baseName = BaseName(name);
-    if (loader.TakenNames.count(baseName) != 0)
-        return false;  // taken already: the line stays, without a message
+    if (loader.TakenNames.count(baseName) != 0) {
+        // Taken already: the line stays, without a message in the report.
+        if (state.RecordForTools)
+            NoteIncludePassedOver(state, loader, lineIndex, name, baseName);
+        return false;
+    }
     if (state.IncludedNames.IsFull()) {
         AddCapacityError(state, lineIndex, TooManyIncludeNames);
         return false;
@@ -138,12 +166,18 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     state.IncludesText.append(baseName);
     state.IncludedNames.Entries[++state.IncludedNames.Count] = baseName;
     loader.TakenNames.insert(baseName);
+    if (state.RecordForTools) {
+        const OpenSource& includer = loader.IncludeStack.back();
+        loader.TakenBy[baseName] = {name, includer.OriginFile, includer.LinesRead};
+    }
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
     BlockFile file = OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
+        if (state.RecordForTools && !state.Diagnostics.empty())
+            state.Diagnostics.back().Detail = "looked for " + path + ": include names are relative to the main source's folder";
         return false;
     }
     if (file.Status != FileStatus::Ok) {

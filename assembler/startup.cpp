@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cassette_image.h"
+#include "guard.h"
 #include "instruction_table.h"
 #include "pass_driver.h"
 #include "report.h"
@@ -61,18 +62,19 @@ void AssembleInMemory(RunState& state)
     LoadSource(state);
     RunPasses(state);
     AddClosingSummaryLines(state);
-    std::stable_sort(state.Diagnostics.begin(), state.Diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.Line < b.Line; });
+    FinishGuard(state);
 }
 
-void WriteOutputs(RunState& state)
+OutputsWritten WriteOutputs(RunState& state)
 {
+    OutputsWritten written;
     // A source that could not be read gives no image, so an earlier good one survives.
     if (state.MainSourceLoaded)
-        WriteCassetteImage(state);
+        written.Image = WriteCassetteImage(state);
     else
         state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
-    WriteReport(state);
+    written.Report = WriteReport(state);
+    return written;
 }
 
 void AssembleSource(RunState& state)

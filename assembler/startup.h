@@ -24,7 +24,11 @@ bool AcceptCommandLine(RunState& state, std::string_view element0);
 void AssembleInMemory(RunState& state);
 
 // The image and the report of a run that AssembleInMemory made, exactly as quillo writes them.
-void WriteOutputs(RunState& state);
+struct OutputsWritten {
+    bool Image = false;
+    bool Report = false;  // false also under NOLOG
+};
+OutputsWritten WriteOutputs(RunState& state);
 
 // Loading, both passes, summary, image and report.
 void AssembleSource(RunState& state);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expressions.h"
+#include "guard.h"
 #include "records.h"
 
 namespace {
@@ -123,11 +124,15 @@ void DefineLabel(RunState& state, std::string_view field, int32_t value)
     if (entry != 0) {
         state.Labels.Values[entry] = value;
         AddWarning(state, state.LineIndex, "Duplicate Label");
+        if (state.RecordForTools)
+            GuardLabelDefined(state, entry, true);
         return;
     }
     entry = AppendLabel(state, name);
     if (entry != 0)
         state.Labels.Values[entry] = value;
+    if (state.RecordForTools)
+        GuardLabelDefined(state, entry, false);
 }
 
 void DefineEquate(RunState& state, std::string_view name, std::string_view expression)
@@ -138,15 +143,21 @@ void DefineEquate(RunState& state, std::string_view name, std::string_view expre
     if (name.empty())
         return;
     int entry = FindLabel(state, name);
-    if (entry != 0) {
-        state.Labels.Values[entry] = EvaluateExpression(state, expression);
-        AddWarning(state, state.LineIndex, "Duplicate Label");
+    const bool duplicate = entry != 0;
+    if (!duplicate)
+        entry = AppendLabel(state, name);  // before its expression is read: X EQU X+1 finds X with 0
+    if (entry == 0)
         return;
+    int32_t value = EvaluateExpression(state, expression);
+    state.Labels.Values[entry] = value;
+    if (duplicate)
+        AddWarning(state, state.LineIndex, "Duplicate Label");
+    if (state.RecordForTools) {
+        std::string_view field = state.SourceLines.Statement(state.LineIndex);
+        GuardExpression(state, OperandRole::Equate, field.size() - std::min(field.size(), expression.size()), expression,
+                        value);
+        GuardLabelDefined(state, entry, duplicate);
     }
-    // The entry exists before its expression is read, so X EQU X+1 finds X with 0.
-    entry = AppendLabel(state, name);
-    if (entry != 0)
-        state.Labels.Values[entry] = EvaluateExpression(state, expression);
 }
 
 void DefineStructure(RunState& state, std::string_view name)
@@ -157,6 +168,8 @@ void DefineStructure(RunState& state, std::string_view name)
     for (int entry = 1; entry <= structures.Count; ++entry) {
         if (structures.Entries[entry] == name) {
             AddWarning(state, state.LineIndex, "Duplicate Structure");
+            if (state.RecordForTools)
+                GuardStructureDefined(state, name, true);
             return;
         }
     }
@@ -165,4 +178,6 @@ void DefineStructure(RunState& state, std::string_view name)
         return;
     }
     structures.Entries[++structures.Count] = std::string(name);
+    if (state.RecordForTools)
+        GuardStructureDefined(state, name, false);
 }
