@@ -1,6 +1,7 @@
 -- Neovim's own LSP client against quillo-lsp, headless: open a source with a trap and an
 -- error, wait for the diagnostics, then ask for a hover and a definition.
--- Run: QUILLO_LSP=path/to/quillo-lsp nvim --headless -u NONE -i NONE -c "luafile neovim_e2e.lua"
+-- Run: QUILLO_LSP=path/to/quillo-lsp QUILLO_NEOVIM_CONFIG=editors/neovim/quillo.lua \
+--        nvim --headless -u NONE -i NONE -c "luafile neovim_e2e.lua"
 local failures = {}
 local function check(condition, what)
   if not condition then
@@ -8,7 +9,6 @@ local function check(condition, what)
   end
 end
 
-local server = os.getenv('QUILLO_LSP')
 local folder = vim.fn.tempname()
 vim.fn.mkdir(folder, 'p')
 local path = folder .. '/game.asm'
@@ -24,11 +24,11 @@ vim.fn.writefile({
   'COUNT:  DEFB 0',       -- 7
 }, path)
 
+-- The configuration the README gives, as a user would load it.
+vim.cmd('luafile ' .. vim.fn.fnameescape(os.getenv('QUILLO_NEOVIM_CONFIG')))
+vim.cmd('cd ' .. vim.fn.fnameescape(folder))
 vim.cmd('edit ' .. vim.fn.fnameescape(path))
 local buffer = vim.api.nvim_get_current_buf()
-local id = vim.lsp.start_client({ name = 'quillo', cmd = { server }, root_dir = folder })
-check(id ~= nil, 'the client started')
-vim.lsp.buf_attach_client(buffer, id)
 
 local arrived = vim.wait(15000, function() return #vim.diagnostic.get(buffer) >= 2 end, 50)
 check(arrived, 'two diagnostics arrived')
@@ -41,7 +41,9 @@ check(byLine[5] and byLine[5].severity == vim.diagnostic.severity.ERROR
 check(byLine[6] and byLine[6].severity == vim.diagnostic.severity.WARN
   and byLine[6].message:match('Duplicate Label'), 'a Duplicate Label warning on the second START')
 
-local client = vim.lsp.get_client_by_id(id)
+-- A client is listed for the buffer once it is initialised.
+local client = select(2, next(vim.lsp.buf_get_clients(buffer)))
+check(client ~= nil, 'the client started and is attached to the buffer')
 local uri = vim.uri_from_bufnr(buffer)
 local hover = client and client.request_sync('textDocument/hover',
   { textDocument = { uri = uri }, position = { line = 3, character = 14 } }, 10000, buffer)

@@ -60,14 +60,21 @@ test('initialize announces the features', async () => {
 test('diagnostics on open and on change, in the main source and its include', async () => {
     const { client } = await started();
     await client.open('main.asm');
-    const main = await client.diagnosticsWhen('main.asm', (list) => list.length === 2);
+    const main = await client.diagnosticsWhen('main.asm', (list) => list.some((d) => /^Syntax Error/.test(d.message)));
     const error = main.find((d) => d.severity === protocol.DiagnosticSeverity.Error);
-    const warning = main.find((d) => d.severity === protocol.DiagnosticSeverity.Warning);
     assert.equal(error.message.split('\n')[0], 'Syntax Error');
-    assert.equal(error.range.start.line, 10);
-    assert.ok(error.range.end.character <= '        LDX A,5'.length);
-    assert.equal(warning.range.start.line, 11);
-    assert.match(warning.message, /Duplicate Label/);
+    assert.deepEqual(error.range, { start: { line: 10, character: 8 }, end: { line: 10, character: 11 } });  // LDX
+    assert.equal(main.filter((d) => d.severity === protocol.DiagnosticSeverity.Error).length, 1);
+    // The duplicate START, with the first definition as related information.
+    const duplicate = main.find((d) => /Duplicate Label/.test(d.message));
+    assert.equal(duplicate.severity, protocol.DiagnosticSeverity.Warning);
+    assert.equal(duplicate.range.start.line, 11);
+    assert.ok(duplicate.relatedInformation.some((r) => r.location.uri === client.uri('main.asm') &&
+        r.location.range.start.line === 2));
+    // The trap of TABLE+10, read as TABLE+1: a warning within the expression.
+    const trap = main.find((d) => d.range.start.line === 6 && /TABLE\+1\b/.test(d.message));
+    assert.equal(trap.severity, protocol.DiagnosticSeverity.Warning);
+    assert.ok(trap.range.start.character >= 13 && trap.range.end.character <= 21, JSON.stringify(trap.range));
 
     // The include's own error is published for the include, with the INCLUDE line that brought it in.
     const lib = await client.diagnosticsWhen('lib.inc', (list) => list.length === 1);
@@ -77,21 +84,25 @@ test('diagnostics on open and on change, in the main source and its include', as
     assert.equal(chain.location.uri, client.uri('main.asm'));
     assert.equal(chain.location.range.start.line, 4);
 
-    // An incremental change: LDX becomes LD; the error goes, the warning stays.
+    // An incremental change: LDX becomes LD; the error goes, the warnings stay.
     await client.connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
         textDocument: { uri: client.uri('main.asm'), version: 2 },
         contentChanges: [{ range: { start: { line: 10, character: 8 }, end: { line: 10, character: 11 } }, text: 'LD' }],
     });
-    const changed = await client.diagnosticsWhen('main.asm', (list) => list.length === 1);
-    assert.deepEqual(messages(changed), ['Duplicate Label']);
+    const changed = await client.diagnosticsWhen('main.asm', (list) => !list.some((d) => d.range.start.line === 10));
+    assert.ok(!changed.some((d) => d.severity === protocol.DiagnosticSeverity.Error));
+    assert.ok(changed.some((d) => /Duplicate Label/.test(d.message)));
 
     // A whole-text change that is never saved: the analysis reads the buffer, not the disk.
+    // JR at 8014H cannot reach 9000H.
     await client.connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
         textDocument: { uri: client.uri('main.asm'), version: 3 },
         contentChanges: [{ text: MAIN.replace('START:  NOP', 'AGAIN:  NOP').replace('LD BC,CAFE', 'JR 9000') }],
     });
     const again = await client.diagnosticsWhen('main.asm', (list) => list.some((d) => d.range.start.line === 9));
-    assert.deepEqual(messages(again), ['Jump Relative Out of Range', 'Syntax Error']);
+    assert.deepEqual(messages(again.filter((d) => d.severity === protocol.DiagnosticSeverity.Error)),
+        ['Jump Relative Out of Range', 'Syntax Error']);
+    assert.ok(!again.some((d) => /Duplicate Label/.test(d.message)));
     assert.equal(await client.stop(), 0);
 });
 
@@ -101,7 +112,7 @@ test('an include opened alone is analysed within its main source, from the unsav
     const lib = await client.diagnosticsWhen('lib.inc', (list) => list.length === 1);
     assert.equal(lib[0].range.start.line, 3);
     // The main source's errors come with it: lib.inc alone has no LDX line.
-    await client.diagnosticsWhen('main.asm', (list) => list.length === 2);
+    await client.diagnosticsWhen('main.asm', (list) => list.some((d) => /^Syntax Error/.test(d.message)));
     // Hover in the include knows the main source's labels.
     const hover = await client.request(protocol.HoverRequest.type, 'lib.inc', at(0, 2));
     assert.match(hoverText(hover), /\*\*PRINT\*\* = 8004H \(32772\)/);
