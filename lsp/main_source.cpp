@@ -148,15 +148,26 @@ std::string FindMainSource(const std::string& documentPath, const DocumentStore&
     for (std::string& source : WorkspaceSources(workspaceFolder))
         candidates.push_back(std::move(source));
 
-    std::string best;
-    size_t bestReach = 0;
-    std::set<std::string> tried;
+    // A source that another one includes is no main source.
+    std::vector<std::pair<std::string, std::set<std::string>>> reaches;
+    std::set<std::string> tried, included;
     for (const std::string& candidate : candidates) {
         std::string key = PathKey(candidate);
-        if (key == documentKey || !tried.insert(key).second || cache.IncludeNames(candidate).empty())
+        if (!tried.insert(key).second || cache.IncludeNames(candidate).empty())
             continue;
         std::set<std::string> reached = Reach(candidate, cache);
-        if (reached.count(documentKey) && reached.size() > bestReach) {
+        for (const std::string& file : reached)
+            if (file != key)
+                included.insert(file);
+        reaches.emplace_back(candidate, std::move(reached));
+    }
+    std::string best;
+    size_t bestReach = 0;
+    for (const auto& [candidate, reached] : reaches) {
+        std::string key = PathKey(candidate);
+        if (key == documentKey || included.count(key) || !reached.count(documentKey))
+            continue;
+        if (reached.size() > bestReach) {
             best = candidate;
             bestReach = reached.size();
         }

@@ -80,7 +80,7 @@ bool MessageReader::Next(std::string& body)
             start_ = blockEnd;
             continue;
         }
-        if (static_cast<uint64_t>(length) > MostBodyBytes) {
+        if (static_cast<uint64_t>(length) > mostBodyBytes_) {
             ++droppedHeaders_;
             size_t available = buffer_.size() - blockEnd;
             size_t skipped = std::min(available, static_cast<size_t>(length));

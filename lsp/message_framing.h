@@ -11,8 +11,10 @@
 // reading goes on after its blank line.
 class MessageReader {
 public:
-    // The largest body accepted; a longer one is skipped unread.
-    static constexpr size_t MostBodyBytes = size_t{256} << 20;
+    // The largest body accepted by default; a longer one is skipped unread.
+    static constexpr size_t DefaultMostBodyBytes = size_t{256} << 20;
+
+    explicit MessageReader(size_t mostBodyBytes = DefaultMostBodyBytes) : mostBodyBytes_(mostBodyBytes) {}
 
     void Feed(std::string_view bytes);
 
@@ -23,6 +25,7 @@ public:
     int DroppedHeaders() const { return droppedHeaders_; }
 
 private:
+    size_t mostBodyBytes_;
     std::string buffer_;
     size_t start_ = 0;        // first unread byte of buffer_
     size_t skipping_ = 0;     // bytes of an oversized body still to skip
