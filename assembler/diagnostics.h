@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,4 +83,50 @@ struct GuardRecords {
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
     int SuggestionsMade = 0;                // "did you mean" searches so far
     int SyntaxErrorsExplained = 0;
+};
+
+// The loaded lines as written, end to end in one block of text: one allocation for the
+// whole source instead of one a line. A line stored again (an include file's first line
+// takes its INCLUDE line's place) leaves its old text unused.
+class RawLineStore {
+public:
+    size_t size() const { return spans_.size(); }
+
+    // Empty for an index past the end.
+    std::string_view operator[](size_t index) const
+    {
+        if (index >= spans_.size())
+            return {};
+        return std::string_view(text_).substr(spans_[index].first, spans_[index].second);
+    }
+
+    void Store(size_t index, std::string_view line)
+    {
+        if (index >= spans_.size())
+            spans_.resize(index + 1);
+        // Past 4 GiB of text a line is kept empty rather than cut into another's.
+        if (text_.size() + line.size() > UINT32_MAX)
+            line = {};
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        text_.append(line);
+    }
+
+    void Resize(size_t count) { spans_.resize(count); }
+
+    // Room for lines and bytes of text, so that storing does not move them.
+    void Reserve(size_t lines, size_t bytes)
+    {
+        spans_.reserve(lines);
+        text_.reserve(bytes);
+    }
+
+    void Clear()
+    {
+        spans_.clear();
+        text_.clear();
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // offset and length in text_
+    std::string text_;
 };

@@ -212,7 +212,6 @@ Reading ReadExpression(const RunState& state, std::string_view text)
         term.remove_suffix(1);
     reading.Term = term;
     reading.TermOffset = start;
-    reading.LabelEntry = term.empty() ? 0 : FindLabel(state, term);
 
     std::string_view digits = term;
     if (digits == "$") {
@@ -230,6 +229,11 @@ Reading ReadExpression(const RunState& state, std::string_view text)
     reading.TermIsNumber = std::all_of(digits.begin(), digits.end(), IsHexDigit);
     size_t firstSignificant = digits.find_first_not_of('0');
     reading.SignificantDigits = firstSignificant == std::string_view::npos ? 0 : digits.size() - firstSignificant;
+    // A label may be named like a number ("CAFE"), and then wins; it matters to the checks
+    // only where the number would be warned about or where the label is negated or offset.
+    if (!term.empty() && (!reading.TermIsNumber || reading.Negated || reading.Operator != 0 ||
+                          reading.SignificantDigits > 4))
+        reading.LabelEntry = FindLabel(state, term);
     return reading;
 }
 
@@ -249,10 +253,9 @@ enum class Width { None, Byte, Displacement, Word };
 // The checks every expression gets in pass 2. Returns false when it warned that the
 // operand reads as something else altogether (a text, a name), so that no range warning
 // piles on top.
-bool CheckReading(RunState& state, const OperandUse& use, std::string_view text, bool suggestNames = true)
+bool CheckReading(RunState& state, const OperandUse& use, const Reading& reading, bool suggestNames = true)
 {
     const int32_t line = use.Line;
-    Reading reading = ReadExpression(state, text);
     if (reading.Text.find('"') != std::string_view::npos) {
         std::string detail = "a double quote does not make a character code in an expression";
         std::string_view inner = reading.Text;
@@ -323,9 +326,8 @@ std::string DecimalHint(std::string_view text, int bits)
     return hint;
 }
 
-void CheckWidth(RunState& state, const OperandUse& use, std::string_view text, Width width)
+void CheckWidth(RunState& state, const OperandUse& use, const Reading& reading, Width width)
 {
-    Reading reading = ReadExpression(state, text);
     const int32_t value = use.Value;
     const size_t length = reading.Text.size();
     if (width == Width::Word && reading.Negated && reading.LabelEntry == 0) {
@@ -359,8 +361,8 @@ Width WidthOfOperand(const RunState& state, int row, const OperandUse& use)
 {
     const int page = PageOfRow(row);
     const int length = state.Instructions.Lengths[row];
-    std::string_view form = state.Instructions.Templates[row];
-    const bool indexed = form.find("(IX+%X)") != std::string_view::npos || form.find("(IY+%X)") != std::string_view::npos;
+    // Only the IX and IY pages hold "+" in a template, always as "(IX+%X)" or "(IY+%X)".
+    const bool indexed = (page == 2 || page == 4) && state.Instructions.Templates[row].find('+') != std::string::npos;
     if (page >= 5)
         return use.Position == 0 ? Width::Displacement : Width::None;
     if (length == 2)
@@ -684,6 +686,17 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
 {
     if (!Recording(state) || state.Pass == 0)
         return;
+    if (state.Pass == 1) {
+        // Pass 1 fixes what EQU, DEFS and ORG compute: a name they read before it is defined
+        // keeps its number reading, and whether it is defined further down is known at the end.
+        // Names begin with a letter or a dot; numbers with a digit, "$", "%" or "#".
+        if (role != OperandRole::Equate && role != OperandRole::ReserveCount && role != OperandRole::Origin)
+            return;
+        std::string_view start = text.starts_with('-') ? text.substr(1) : text;
+        if (start.empty() || !((start[0] >= 'A' && start[0] <= 'Z') || start[0] == '.' || start[0] == '_' ||
+                               static_cast<unsigned char>(start[0]) >= 0x80 || (start[0] >= 'a' && start[0] <= 'z')))
+            return;
+    }
     std::string_view field = FieldOf(state, state.LineIndex);
     OperandUse use;
     use.Line = state.LineIndex;
@@ -694,10 +707,6 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
     use.Position = static_cast<uint8_t>(position);
 
     if (state.Pass == 1) {
-        // A definition that pass 1 fixes with a name not defined yet keeps the name's number
-        // reading; whether the name is defined further down is known at the end.
-        if (role != OperandRole::Equate && role != OperandRole::ReserveCount && role != OperandRole::Origin)
-            return;
         Reading reading = ReadExpression(state, text);
         if (!reading.Term.empty() && reading.LabelEntry == 0 && reading.Term != "$" &&
             reading.Text.find('"') == std::string_view::npos)
@@ -721,19 +730,18 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
                "DEFS only reserves its count of bytes, and they keep what the code buffer holds (00H)");
         return;
     case OperandRole::DataByte:
-        if (CheckReading(state, use, text))
-            CheckWidth(state, use, text, Width::Byte);
-        return;
     case OperandRole::DataWord:
     case OperandRole::Origin:
-    case OperandRole::Entry:
-        if (CheckReading(state, use, text))
-            CheckWidth(state, use, text, Width::Word);
+    case OperandRole::Entry: {
+        Reading reading = ReadExpression(state, text);
+        if (CheckReading(state, use, reading))
+            CheckWidth(state, use, reading, role == OperandRole::DataByte ? Width::Byte : Width::Word);
         return;
+    }
     case OperandRole::ReserveCount:
     case OperandRole::PadSize:
     case OperandRole::SumRange:
-        CheckReading(state, use, text);
+        CheckReading(state, use, ReadExpression(state, text));
         return;
     }
 }
@@ -768,13 +776,14 @@ void GuardInstruction(RunState& state, int row)
             // A target out of reach is a fatal error, explained at the end.
             int32_t distance = use.Value - (state.Guard.LineAddress + 2);
             if (distance >= -128 && distance <= 127)
-                CheckReading(state, use, text);
+                CheckReading(state, use, ReadExpression(state, text));
             continue;
         }
         if (use.Role != OperandRole::Instruction)
             continue;
-        if (CheckReading(state, use, text))
-            CheckWidth(state, use, text, WidthOfOperand(state, row, use));
+        Reading reading = ReadExpression(state, text);
+        if (CheckReading(state, use, reading))
+            CheckWidth(state, use, reading, WidthOfOperand(state, row, use));
     }
 }
 
@@ -1088,8 +1097,7 @@ bool CheckFirstPassNames(RunState& state)
             }
         } else if (use.Role == OperandRole::Equate) {
             // Pass 2 never reads an EQU again: the names it reads as numbers are checked here.
-            OperandUse checked = use;
-            CheckReading(state, checked, text);
+            CheckReading(state, use, reading);
         }
     }
     return forward;

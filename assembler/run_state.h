@@ -302,7 +302,7 @@ struct RunState {
     bool RecordForTools = false;
     std::vector<LineOrigin> LineOrigins;  // parallel to SourceLines
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened
-    std::vector<std::string> RawLines;    // each loaded line as read, parallel to SourceLines
+    RawLineStore RawLines;                // each loaded line as read, parallel to SourceLines
     std::vector<LineCode> LineCodes;      // parallel to SourceLines, filled in pass 2
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once
     std::vector<Diagnostic> Diagnostics;  // in source order once the run has ended

@@ -125,8 +125,10 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 {
     if (!state.RecordForTools)
         return;
+    if (static_cast<size_t>(lineIndex) >= state.LineOrigins.size())
+        state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
     state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
-    state.RawLines[lineIndex].assign(raw);
+    state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
 }
 
 void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
@@ -260,8 +262,8 @@ int LoadSource(RunState& state)
     loader.MainFolder = FolderPart(state.SourceFile);
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
-        state.LineOrigins.assign(SourceLinesEntries, LineOrigin{});
-        state.RawLines.assign(SourceLinesEntries, std::string());
+        state.LineOrigins.clear();
+        state.RawLines.Clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
@@ -273,6 +275,10 @@ int LoadSource(RunState& state)
         constexpr size_t MostReserved = size_t{64} << 20;
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved));
+        if (state.RecordForTools) {
+            state.LineOrigins.reserve(lines);
+            state.RawLines.Reserve(lines, std::min(mainFile.Size, MostReserved));
+        }
         OpenSource source;
         source.File = std::move(mainFile);
         source.OriginFile = 0;
@@ -288,7 +294,7 @@ int LoadSource(RunState& state)
         AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
     if (state.RecordForTools) {
         state.LineOrigins.resize(state.SourceLineCount);
-        state.RawLines.resize(state.SourceLineCount);
+        state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
     }
     return state.SourceLineCount;
 }

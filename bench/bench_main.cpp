@@ -3,7 +3,11 @@
 // on them (and of pasmo, where it is installed, on the same sources), and prints wall
 // time, CPU time and peak memory, each the median of several runs.
 //
-//   quillo_bench --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
+//   quillo_bench --quillo PATH [--quillo-run PATH] [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
+//
+// With --quillo-run, quillo-run is timed on the same sources too (its account goes to
+// /dev/null), for the cost of its diagnostics next to quillo's bare run.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +32,7 @@ namespace fs = std::filesystem;
 
 struct Options {
     std::string Quillo;
+    std::string QuilloRun;
     std::string Pasmo = "/usr/bin/pasmo";
     int Runs = 7;
     uint64_t Seed = 1;
@@ -50,7 +55,7 @@ struct Medians {
     int Failures = 0;
 };
 
-RunFigures Run(const std::string& program, const std::vector<std::string>& arguments)
+RunFigures Run(const std::string& program, const std::vector<std::string>& arguments, bool quiet = false)
 {
     RunFigures figures;
     std::vector<std::string> copies = arguments;
@@ -60,8 +65,16 @@ RunFigures Run(const std::string& program, const std::vector<std::string>& argum
     argv.push_back(nullptr);
 
     auto started = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         figures.Failed = true;
         return figures;
     }
@@ -134,6 +147,7 @@ struct Source {
     int Lines;
     std::string Path;
     Medians Quillo;
+    Medians QuilloRun;
     Medians Pasmo;
     bool PasmoTimed = false;
 };
@@ -164,6 +178,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         if (option == "--quillo")
             options.Quillo = fs::absolute(value).string();
+        else if (option == "--quillo-run")
+            options.QuilloRun = fs::absolute(value).string();
         else if (option == "--pasmo")
             options.Pasmo = value;
         else if (option == "--runs")
@@ -224,14 +240,17 @@ int main(int argc, char** argv)
     bool clean = true;
     for (Source& source : sources) {
         // quillo reads only element 0 of its arguments: "@" and the source path.
-        std::vector<RunFigures> quillo, pasmo;
+        std::vector<RunFigures> quillo, quilloRun, pasmo;
         std::string stem = source.Path.substr(0, source.Path.size() - 4);
         for (int run = 0; run < options.Runs; ++run) {
             quillo.push_back(Run(options.Quillo, {"@" + source.Path}));
+            if (!options.QuilloRun.empty())
+                quilloRun.push_back(Run(options.QuilloRun, {"quillo-run", source.Path}, true));
             if (withPasmo)
                 pasmo.push_back(Run(options.Pasmo, {"pasmo", "--bin", source.Path, stem + ".bin", stem + ".sym"}));
         }
         source.Quillo = MedianOf(quillo);
+        source.QuilloRun = MedianOf(quilloRun);
         if (withPasmo) {
             source.Pasmo = MedianOf(pasmo);
             source.PasmoTimed = true;
@@ -247,6 +266,8 @@ int main(int argc, char** argv)
     std::printf("%8s  %-7s %10s %10s %10s %6s\n", "lines", "program", "wall ms", "cpu ms", "peak MiB", "runs");
     for (const Source& source : sources) {
         PrintRow(source, "quillo", source.Quillo, options.Runs);
+        if (!options.QuilloRun.empty())
+            PrintRow(source, "run", source.QuilloRun, options.Runs);
         if (source.PasmoTimed)
             PrintRow(source, "pasmo", source.Pasmo, options.Runs);
     }
@@ -258,6 +279,9 @@ int main(int argc, char** argv)
                     main.Pasmo.WallMs / main.Quillo.WallMs);
     else
         std::printf("100000 lines: pasmo not timed (not installed, or --no-pasmo)\n");
+    if (!options.QuilloRun.empty() && main.Quillo.WallMs > 0)
+        std::printf("100000 lines: quillo-run / quillo wall time = %.2f (target: at most 1.2)\n",
+                    main.QuilloRun.WallMs / main.Quillo.WallMs);
     std::printf("100000 lines: quillo peak memory %.2f MiB (target: under 48)\n", main.Quillo.PeakMiB);
     std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
     for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})

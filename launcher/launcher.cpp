@@ -188,7 +188,7 @@ void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, std::
     if (diagnostic.Column > 0)
         err << ":" << diagnostic.Column;
     err << ": " << LevelName(diagnostic.Level) << ": " << message << "\n";
-    const std::string& text = state.RawLines[static_cast<size_t>(diagnostic.Line)];
+    const std::string text(state.RawLines[static_cast<size_t>(diagnostic.Line)]);
     err << text << "\n";
     if (diagnostic.Column > 0)
         err << CaretLine(text, diagnostic.Column, diagnostic.Length) << "\n";

@@ -748,8 +748,8 @@ json LanguageServer::References(const json& params)
     const RunState& state = *analysis->State;
     json locations = json::array();
     for (int i = 0; i < state.SourceLineCount; ++i) {
-        const std::string& raw = state.RawLines[i];
-        if (Upper(raw).find(part) == std::string::npos)
+        std::string_view raw = state.RawLines[i];
+        if (Upper(std::string(raw)).find(part) == std::string::npos)
             continue;
         ScannedLine words = ScanLine(raw);
         for (const LineToken& word : words.Tokens) {
@@ -781,7 +781,7 @@ json LanguageServer::DocumentSymbols(const json& params)
             continue;
         int kind = definition.Kind == DefinitionKind::Equate ? SymbolConstant :
                    definition.Kind == DefinitionKind::Structure ? SymbolStruct : SymbolFunction;
-        const std::string& raw = state.RawLines[definition.LineIndex];
+        std::string_view raw = state.RawLines[definition.LineIndex];
         json symbol = {{"name", definition.Name},
                        {"kind", kind},
                        {"range", ByteRange(origin.Line - 1, raw, 0, static_cast<int>(raw.size()))},

@@ -88,11 +88,11 @@ void CheckFixture(const std::string& path)
     std::map<std::pair<int, int>, std::vector<Expectation>> expected;
     for (int line = 0; line < state->SourceLineCount; ++line) {
         const LineOrigin& origin = state->LineOrigins[line];
-        expected[{origin.File, origin.Line}] = ExpectationsOf(state->RawLines[line]);
+        expected[{origin.File, origin.Line}] = ExpectationsOf(std::string(state->RawLines[line]));
     }
     for (const Diagnostic& diagnostic : state->Diagnostics) {
         ASSERT_GE(diagnostic.Line, 0) << diagnostic.Message;
-        const std::string& raw = state->RawLines[diagnostic.Line];
+        const std::string raw(state->RawLines[diagnostic.Line]);
         const LineOrigin& origin = state->LineOrigins[diagnostic.Line];
         std::string where = state->OriginFiles[origin.File].Path + ":" + std::to_string(origin.Line);
         ASSERT_GE(diagnostic.Column, 1) << where << " " << Everything(diagnostic);

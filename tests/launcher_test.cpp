@@ -295,7 +295,7 @@ TEST(LauncherRunTest, OptionsAndUsage)
     EXPECT_EQ("Usage: quillo-run [OPTIONS] SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
     LauncherRun version = RunLauncherIn(folder.Path(), {"--version"});
     EXPECT_EQ(0, version.Status);
-    EXPECT_EQ("quillo-run 1.0.0\n", version.Out);
+    EXPECT_EQ("quillo-run " QUILLO_VERSION "\n", version.Out);
 
     const std::vector<std::string> wrong[] = {{}, {"a.asm", "b.asm"}, {"--list"}};
     for (const std::vector<std::string>& arguments : wrong) {
