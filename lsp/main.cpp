@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -17,7 +18,19 @@
 #include "message_framing.h"
 #include "platform.h"
 
+#ifndef QUILLO_VERSION
+#define QUILLO_VERSION "unknown"
+#endif
+
 namespace {
+
+constexpr const char* Usage =
+    "Usage: quillo-lsp\n"
+    "The language server of the quillo Z80 dialect: an editor starts it and speaks the\n"
+    "Language Server Protocol with it on standard input and output.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
 
 // Reads what the input holds, at most capacity bytes, waiting for at least one; 0 at its end.
 long ReadInput(char* buffer, unsigned capacity)
@@ -56,8 +69,24 @@ void WriteOutput(const std::string& body)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option == "--version") {
+            std::printf("quillo-lsp %s\n", QUILLO_VERSION);
+            return 0;
+        }
+        if (option == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        // Clients that start servers with --stdio mean what the server does anyway.
+        if (option != "--stdio") {
+            std::fprintf(stderr, "quillo-lsp: unknown option %s\n%s", argv[i], Usage);
+            return 2;
+        }
+    }
 #ifdef _WIN32
     // The framing counts bytes: no CR may be added or taken away.
     _setmode(_fileno(stdin), _O_BINARY);
