@@ -15,6 +15,19 @@ if (!serverPath || !fs.existsSync(serverPath))
 
 const uriOf = (file) => pathToFileURL(file).href;
 
+// Every server started, so that a failed test leaves none running.
+const started = new Set();
+function startServer() {
+    const child = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+    started.add(child);
+    child.on('exit', () => started.delete(child));
+    return child;
+}
+function killServers() {
+    for (const child of started)
+        child.kill('SIGKILL');
+}
+
 // A folder of source files: { 'main.asm': 'text', ... }.
 function makeProject(files) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-lsp-'));
@@ -27,7 +40,7 @@ class Client {
     constructor(folder, initializationOptions) {
         this.folder = folder;
         this.initializationOptions = initializationOptions;
-        this.process = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+        this.process = startServer();
         this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
         this.stdoutBytes = [];
         this.connection = protocol.createProtocolConnection(
@@ -96,4 +109,4 @@ class Client {
     }
 }
 
-module.exports = { Client, makeProject, uriOf, serverPath, protocol };
+module.exports = { Client, makeProject, uriOf, serverPath, protocol, startServer, killServers };

@@ -3,10 +3,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { Client, makeProject, serverPath, protocol } = require('./client');
+const { Client, makeProject, protocol, startServer, killServers } = require('./client');
+
+test.after(killServers);
 
 // Addresses: ORG 8000 (8000H). START 8000 LD HL,TABLE = 21 11 80; 8003 LD A,(HL) = 7E;
 // lib.inc: PRINT 8004 LD A,5 = 3E 05; 8006 DJNZ to 8006 = 10 FE; 8008 RET = C9;
@@ -215,7 +216,7 @@ test('document symbols, completion and inlay hints', async () => {
 // Raw bytes on the server's input, and what comes back on its output.
 class RawSession {
     constructor() {
-        this.process = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+        this.process = startServer();
         this.output = Buffer.alloc(0);
         this.process.stdout.on('data', (chunk) => { this.output = Buffer.concat([this.output, chunk]); });
         this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));

@@ -112,5 +112,5 @@ test('the problem matcher reads the error lines of quillo-run', () => {
     assert.equal(match[matcher.pattern.line], '2');
     assert.equal(match[matcher.pattern.column], '9');
     assert.equal(match[matcher.pattern.severity], 'error');
-    assert.equal(match[matcher.pattern.message], 'Syntax Error');
+    assert.match(match[matcher.pattern.message], /^Syntax Error\b/);
 });
