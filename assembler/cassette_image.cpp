@@ -1,6 +1,9 @@
 #include "cassette_image.h"
 
+#include "code_buffer.h"
 #include "file_access.h"
+#include "paths.h"
+#include "wrapping_sum.h"
 
 namespace {
 
@@ -23,20 +26,11 @@ void AppendHighLow(std::vector<uint8_t>& image, int32_t value)
     image.push_back(static_cast<uint8_t>(low & 0xFF));
 }
 
-// 32-bit sum that wraps instead of overflowing.
-int32_t WrappingSum(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 void ComputeCodeChecksum(RunState& state)
 {
-    int32_t sum = 0;
-    for (int i = 0; i < ChecksumEntries; ++i)
-        sum += state.CodeBuffer[i];
-    state.CodeChecksum = sum;
+    state.CodeChecksum = SumCodeBytes(state, 0, ChecksumEntries - 1);
 }
 
 std::vector<uint8_t> BuildCassetteImage(const RunState& state)
@@ -64,14 +58,6 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
     AppendHighLow(image, state.CodeChecksum);
     image.insert(image.end(), TrailerZeroCount, 0x00);
     return image;
-}
-
-std::string ReplaceExtension(std::string_view path, std::string_view extension)
-{
-    size_t dot = path.rfind('.');
-    if (dot != std::string_view::npos && path.find_first_of("\\/", dot) == std::string_view::npos)
-        path = path.substr(0, dot);
-    return std::string(path).append(extension);
 }
 
 bool WriteCassetteImage(RunState& state)

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "code_buffer.h"
 #include "expressions.h"
 #include "file_access.h"
 #include "guard.h"
+#include "hex_text.h"
 #include "records.h"
 
 std::string TrimSpaces(std::string_view text)
@@ -164,12 +166,7 @@ void AssembleAdd16(RunState& state, std::string_view argument)
     int32_t first = EvaluateExpression(state, item);
     int32_t last = NextItem(argument, next, item) ? EvaluateExpression(state, item) : 0;
     // Positions in the code buffer, not addresses; only those inside it count.
-    int64_t from = first < 0 ? 0 : first;
-    int64_t to = last >= CodeBufferEntries ? CodeBufferEntries - 1 : last;
-    int32_t sum = 0;
-    for (int64_t i = from; i <= to; ++i)
-        sum += state.CodeBuffer[i];
-    EmitWord(state, sum);
+    EmitWord(state, SumCodeBytes(state, first, last));
 }
 
 void AssembleIncbin(RunState& state, std::string_view argument)

@@ -11,7 +11,8 @@
 #include "instruction_table.h"
 #include "records.h"
 #include "source_columns.h"
-#include "symbols.h"
+#include "hex_text.h"
+#include "label_table.h"
 
 namespace {
 
@@ -163,7 +164,15 @@ std::string DidYouMean(RunState& state, std::string_view name)
 {
     if (SuggestionBudget(state)++ >= MostSuggestions)
         return {};
-    std::vector<std::string> best = Closest(name, LabelNames(state), 3);
+    std::vector<std::string> best;
+    if (name.starts_with('.')) {
+        // A local label is defined under its global label's name and must be named in full.
+        for (std::string_view label : LabelNames(state))
+            if (label.size() > name.size() && label.ends_with(name) && best.size() < 3)
+                best.emplace_back(label);
+    }
+    if (best.empty())
+        best = Closest(name, LabelNames(state), 3);
     if (best.empty())
         return {};
     std::string text = "did you mean " + best[0];

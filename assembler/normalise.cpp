@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hex_text.h"
+
 namespace {
 
 constexpr char CommentMark = ';';
@@ -11,11 +13,6 @@ constexpr char Tab = 9;
 char UpperCase(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char HexDigit(int value)
-{
-    return "0123456789ABCDEF"[value & 15];
 }
 
 // Characters that the scan treats in no special way: outside quotes they end a run

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "code_buffer.h"
 #include "data_directives.h"
 #include "encoder.h"
 #include "expressions.h"

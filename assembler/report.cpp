@@ -4,6 +4,8 @@
 
 #include "cassette_image.h"
 #include "file_access.h"
+#include "hex_text.h"
+#include "paths.h"
 #include "records.h"
 
 namespace {

@@ -330,14 +330,3 @@ struct RunState {
     FixedTable<int32_t> ListingLineNumbers{ListingLineNumbersEntries};
     std::unordered_set<std::string> ReportedCapacityErrors;  // one record per full table
 };
-
-// Stores the low 8 bits of value at CodeBuffer[index]; an index outside the
-// buffer records the capacity error instead. Counters are not touched.
-void StoreCodeByte(RunState& state, int32_t index, int32_t value);
-
-// Adds count to CodeIndex, LocationCounter and EmittedSize. Like every sum of the run they
-// wrap round modulo 2^32 instead of overflowing: a source can reserve gigabytes in all.
-void AdvanceCounters(RunState& state, int64_t count);
-
-// Stores a byte at CodeIndex and advances CodeIndex, LocationCounter and EmittedSize.
-void EmitByte(RunState& state, int32_t value);

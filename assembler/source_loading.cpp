@@ -12,8 +12,8 @@
 #include "data_directives.h"
 #include "file_access.h"
 #include "normalise.h"
+#include "paths.h"
 #include "records.h"
-#include "startup.h"
 
 namespace {
 

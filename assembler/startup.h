@@ -6,12 +6,6 @@
 
 #include "run_state.h"
 
-// The part after the last "\" or "/" (or after a drive prefix such as "C:").
-std::string BaseName(std::string_view path);
-
-// What the base name leaves in front of it, as written.
-std::string FolderPart(std::string_view path);
-
 // folder part + stem + ".bin".
 std::string DeriveOutputPath(std::string_view sourceFile);
 

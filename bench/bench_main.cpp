@@ -7,10 +7,6 @@
 //
 // With --quillo-run, quillo-run is timed on the same sources too (its account goes to
 // /dev/null), for the cost of its diagnostics next to quillo's bare run.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace {
 
@@ -58,36 +54,20 @@ struct Medians {
 RunFigures Run(const std::string& program, const std::vector<std::string>& arguments, bool quiet = false)
 {
     RunFigures figures;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     auto started = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    ProcessRequest request(program, arguments);
+    if (quiet)
+        request.OutputFile = request.ErrorFile = "/dev/null";
+    ProcessResult result = RunProcess(request);
+    auto ended = std::chrono::steady_clock::now();
+    if (result.Outcome == ProcessOutcome::NotStarted) {
         figures.Failed = true;
         return figures;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    auto ended = std::chrono::steady_clock::now();
-
-    auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
     figures.WallMs = std::chrono::duration<double, std::milli>(ended - started).count();
-    figures.CpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-    figures.PeakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    figures.Failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    figures.CpuMs = result.Usage.CpuMilliseconds;
+    figures.PeakMiB = result.Usage.PeakKibibytes / 1024.0;
+    figures.Failed = result.Outcome != ProcessOutcome::Finished || result.Status != 0;
     return figures;
 }
 
@@ -225,7 +205,7 @@ int main(int argc, char** argv)
     const fs::path folderOfProgram = fs::read_symlink("/proc/self/exe", error).parent_path();
     const std::string generator = (folderOfProgram / "quillo_bench_source").string();
     for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
-        Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}};
+        Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}, {}};
         RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",
                                           std::to_string(budgetLines), "--seed", std::to_string(options.Seed),
                                           "--out", source.Path});

@@ -4,11 +4,11 @@
 #include <memory>
 #include <system_error>
 
-#include "cassette_image.h"
 #include "file_access.h"
 #include "instruction_table.h"
 #include "platform.h"
-#include "process.h"
+#include "native_paths.h"
+#include "paths.h"
 #include "run_options.h"
 #include "startup.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <set>
 
 #include "expressions.h"
@@ -10,6 +11,7 @@
 #include "instruction_table.h"
 #include "line_scan.h"
 #include "main_source.h"
+#include "paths.h"
 #include "startup.h"
 #include "symbols.h"
 #include "text_positions.h"
@@ -139,6 +141,12 @@ std::string BytesText(const RunState& state, const LineCode& code)
 }
 
 std::string FileLabel(const std::string& path) { return BaseName(path); }
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
 
 }  // namespace
 
@@ -609,7 +617,7 @@ json LanguageServer::Hover(const json& params)
         std::string file = scanned.Keyword == "INCLUDE" ? ResolveSourcePath(FolderPart(analysis->MainPath) + scanned.FileName)
                                                         : ResolveSourcePath(scanned.FileName);
         markdown = "`" + scanned.Keyword + "` reads `" + PathKey(file) + "`" +
-                   (PathExists(file) ? "" : " (not found)");
+                   (FileExists(file) ? "" : " (not found)");
         if (scanned.Keyword == "INCBIN")
             markdown += "\n\nINCBIN names are found from the folder of the assembler's program, not the source's.";
         range = ByteRange(lineNumber, line, scanned.FileNameStart, scanned.FileNameLength);
@@ -704,7 +712,7 @@ json LanguageServer::Definition(const json& params)
         // working folder, which is the program's.
         std::string file = scanned.Keyword == "INCLUDE" ? ResolveSourcePath(FolderPart(analysis->MainPath) + scanned.FileName)
                                                         : ResolveSourcePath(scanned.FileName);
-        if (!PathExists(file))
+        if (!FileExists(file))
             return nullptr;
         return json::array({{{"uri", UriOf(file)}, {"range", Range(0, 0, 0)}}});
     }

@@ -9,6 +9,7 @@
 
 #include "file_access.h"
 #include "line_scan.h"
+#include "paths.h"
 #include "startup.h"
 #include "text_positions.h"
 

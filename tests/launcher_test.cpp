@@ -2,15 +2,10 @@
 // beside it; the expected accounts are worked out by hand from the sources in each test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 
+#include "process.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,26 +24,14 @@ LauncherRun RunCapturing(const std::string& program, const std::vector<std::stri
     TempFolder capture;
     const std::string outPath = capture / "out";
     const std::string errPath = capture / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ProcessRequest request{program, {program}};
+    request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
+    request.OutputFile = outPath;
+    request.ErrorFile = errPath;
+    request.WorkingFolder = folder;
 
     LauncherRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    run.Status = ShellStatus(RunProcess(request));
     run.Out = ReadFileBytes(outPath);
     run.Err = ReadFileBytes(errPath);
     return run;

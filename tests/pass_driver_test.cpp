@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_text.h"
 #include "normalise.h"
 #include "records.h"
 #include "symbols.h"

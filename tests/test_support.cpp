@@ -1,15 +1,10 @@
 #include "test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "instruction_table.h"
-
-extern char** environ;
 
 TempFolder::TempFolder()
 {
@@ -47,20 +42,16 @@ std::string ReadFileBytes(const std::string& path)
 
 int RunProgram(const std::string& program, const std::string& element0, const std::vector<std::string>& more)
 {
-    std::vector<std::string> arguments{element0};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    ProcessRequest request{program, {element0}};
+    request.Arguments.insert(request.Arguments.end(), more.begin(), more.end());
+    return ShellStatus(RunProcess(request));
+}
+
+int ShellStatus(const ProcessResult& result)
+{
+    if (result.Outcome == ProcessOutcome::NotStarted)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return result.Outcome == ProcessOutcome::Abnormal ? 128 + result.Status : result.Status;
 }
 
 std::string QuilloProgram()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "run_state.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -32,6 +33,10 @@ std::string ReadFileBytes(const std::string& path);
 // (or 128 + signal number when it was killed).
 int RunProgram(const std::string& program, const std::string& element0,
                const std::vector<std::string>& more = {});
+
+// A run's status as a shell gives it: the exit status, 128 + the signal number of a killed
+// run, -1 for a program that could not be started.
+int ShellStatus(const ProcessResult& result);
 
 // The quillo program that the build made.
 std::string QuilloProgram();

@@ -10,3 +10,5 @@ MAIN:   CALL CLAER      ; warning: CLAER -- 0AE0H -- did you mean CLEAR?
 CLEAR:  RET
 TABLE:  DEFB 1
 COUNT   EQU SIZ+1       ; warning: SIZ -- 0000H
+LOOPS:  CALL .NEXT      ; warning: .NEXT -- did you mean LOOPS.NEXT?
+.NEXT:  RET
