@@ -6,6 +6,12 @@
 #include "startup.h"
 #include "text_positions.h"
 
+// The file seam lets a run read files held in memory: the unsaved text of open documents.
+#if __has_include("file_system.h")
+#include "file_system.h"
+#define QUILLO_LSP_UNSAVED_BUFFERS 1
+#endif
+
 namespace {
 
 std::string_view TrimEnd(std::string_view text, char extra = ' ')
@@ -70,10 +76,14 @@ namespace {
 
 void IndexFiles(Analysis& analysis)
 {
-    const RunState& state = *analysis.State;
+    RunState& state = *analysis.State;
     for (const OriginFile& origin : state.OriginFiles) {
         AnalysedFile& file = analysis.Files.emplace_back();
+#ifdef QUILLO_LSP_UNSAVED_BUFFERS
+        file.Path = state.Files->ResolveSourcePath(origin.Path);
+#else
         file.Path = ResolveSourcePath(origin.Path);
+#endif
         file.Key = PathKey(file.Path);
     }
     for (int i = 0; i < state.SourceLineCount && i < static_cast<int>(state.LineOrigins.size()); ++i) {
@@ -117,11 +127,20 @@ std::vector<const Definition*> Analysis::DefinitionsOf(const std::string& name) 
 
 std::unique_ptr<Analysis> Analyse(const std::string& mainPath, const DocumentStore& documents)
 {
-    (void)documents;
     auto analysis = std::make_unique<Analysis>();
     analysis->MainPath = mainPath;
     analysis->State = std::make_unique<RunState>();
     RunState& state = *analysis->State;
+#ifdef QUILLO_LSP_UNSAVED_BUFFERS
+    // The open documents stand in for their files, over the disk.
+    auto overlay = std::make_shared<MemoryFileSystem>(&RealFiles());
+    for (const auto& [key, document] : documents.Documents())
+        overlay->Write(document.Path, document.Text);
+    state.Files = overlay.get();
+    analysis->FileOverlay = overlay;
+#else
+    (void)documents;
+#endif
     AcceptCommandLine(state, "@" + mainPath);
     LoadInstructionTable(state);
     state.RecordForTools = true;

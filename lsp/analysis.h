@@ -34,6 +34,7 @@ struct AnalysedFile {
 
 struct Analysis {
     std::unique_ptr<RunState> State;
+    std::shared_ptr<void> FileOverlay;  // the open documents laid over the disk, while State reads it
     std::string MainPath;
     std::vector<AnalysedFile> Files;
     // Where names are defined: made by IndexDefinitions when a feature first needs it,
