@@ -32,7 +32,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 
-set(folders assembler launcher)
+set(folders assembler launcher lsp)
 foreach(extra process)
     if(IS_DIRECTORY ${SOURCE_DIR}/${extra})
         list(APPEND folders ${extra})

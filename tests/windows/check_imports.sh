@@ -9,7 +9,7 @@ set -uo pipefail
 
 system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll \
 oleaut32.dll shell32.dll shlwapi.dll user32.dll version.dll "
-products=(bin/quillo.exe bin/quillo-run.exe uninstall/uninstall.exe)
+products=(bin/quillo.exe bin/quillo-run.exe bin/quillo-lsp.exe uninstall/uninstall.exe)
 # The x86-64 build also has the drivers of the wine tests.
 test_drivers=(launcher/element0_driver.exe uninstall/uninstall_wine_driver.exe)
 objdump=x86_64-w64-mingw32-objdump
