@@ -79,6 +79,6 @@ void WriteCassetteImage(RunState& state)
     state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     std::vector<uint8_t> image = BuildCassetteImage(state);
     // A failed write leaves no file and is not reported: the run has no channel for it.
-    WriteFileReplacing(state.OutputPath,
+    state.Files->WriteFileReplacing(state.OutputPath,
                        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }

@@ -158,5 +158,5 @@ void WriteReport(const RunState& state)
     if (state.NoLogFlag)
         return;
     // A failed write leaves the previous file in place and is not reported.
-    WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
+    state.Files->WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "file_system.h"
 
 // Number of entries of each table. Lists numbered from 1 leave entry 0 unused,
 // so they hold one entry less than their size.
@@ -260,6 +261,10 @@ struct OriginFile {
 
 /// Global state of a single assembler run.
 struct RunState {
+    // Where the run reads its sources and INCBIN files and writes its outputs; start-up
+    // leaves the disk, the fuzz target and the tools may give files held in memory.
+    FileSystem* Files = &RealFiles();
+
     // Names
     std::string SourceFile;       // the command-line value without its prefix
     std::string OutputPath;       // folder + stem + ".bin"; the image writer replaces the extension

@@ -141,7 +141,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    BlockFile file = OpenBlockFile(path, SourceLineLimit);
+    BlockFile file = state.Files->OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         return false;
@@ -231,7 +231,7 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    BlockFile mainFile = OpenBlockFile(state.SourceFile, SourceLineLimit);
+    BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
         // A stored line is never longer than its label field and the line as read; the
