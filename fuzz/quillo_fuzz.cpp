@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("command line");
     AssembleSource(state);
     CheckTables(state);
-    if (!files.Find("main.log"))
+    if (!state.NoLogFlag && !files.Find("main.log"))
         Fail("no report written");
     return 0;
 }

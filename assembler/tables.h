@@ -1,0 +1,192 @@
+// The generic tables of the run state: fixed capacities, entries that come into being
+// as they are written, texts kept end to end. They know nothing of the assembler.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A table of a fixed number of entries. Its storage is reserved once, at its full
+// size, and entries come into being as they are written, so that a run pays only
+// for the entries it fills: an entry not yet written reads as empty (a blank string,
+// 0). The reserved storage never moves, and nothing is stored past the last entry:
+// callers check the capacity first, and a faulty index beyond it is given a spare
+// entry instead of memory outside the table.
+template <class T>
+class FixedTable {
+public:
+    explicit FixedTable(int entries) : entries_(entries) { filled_.reserve(size()); }
+    FixedTable(const FixedTable& other) : entries_(other.entries_)
+    {
+        filled_.reserve(size());
+        filled_ = other.filled_;
+    }
+    FixedTable& operator=(const FixedTable& other)
+    {
+        entries_ = other.entries_;
+        filled_.reserve(size());
+        filled_ = other.filled_;
+        return *this;
+    }
+    FixedTable(FixedTable&&) = default;
+    FixedTable& operator=(FixedTable&&) = default;
+
+    size_t size() const { return static_cast<size_t>(entries_); }
+
+    T& operator[](size_t index)
+    {
+        if (index >= filled_.size()) {
+            if (index >= size())
+                return spare_ = T();
+            filled_.resize(index + 1);
+        }
+        return filled_[index];
+    }
+    const T& operator[](size_t index) const { return index < filled_.size() ? filled_[index] : empty_; }
+
+    // The entries from 0 up to the highest one written.
+    typename std::vector<T>::const_iterator begin() const { return filled_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return filled_.end(); }
+
+private:
+    int entries_;
+    std::vector<T> filled_;  // entries 0 .. highest written
+    T spare_{};
+    T empty_{};  // what an entry not yet written reads as
+};
+
+// The loaded source lines, numbered from 0, kept end to end in one block of text
+// instead of one allocation each. Most lines have a blank label field: of those only
+// the statement is kept, and a blank line takes no text at all. Views stay valid until
+// the next line is stored; the loader stores each line once, and again only where an
+// include file's first line takes the place of its INCLUDE line.
+class SourceLineStore {
+public:
+    static constexpr size_t FieldWidth = 40;  // the label field, columns 1 to 40
+
+    explicit SourceLineStore(int entries) : spans_(entries) {}
+
+    size_t size() const { return spans_.size(); }
+
+    // Columns 1 to 40 (fewer when the line is shorter).
+    std::string_view LabelField(size_t index) const
+    {
+        const Span& span = spans_[index];
+        return span.Length & StatementOnly ? BlankField : Stored(span).substr(0, FieldWidth);
+    }
+
+    // Column 41 to the end.
+    std::string_view Statement(size_t index) const
+    {
+        const Span& span = spans_[index];
+        std::string_view stored = Stored(span);
+        return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
+    }
+
+    // True when the line is all blanks, or was never stored.
+    bool IsBlank(size_t index) const { return (spans_[index].Length & ~StatementOnly) == 0; }
+
+    // The whole line, label field and statement.
+    std::string Line(size_t index) const
+    {
+        return std::string(LabelField(index)).append(Statement(index));
+    }
+
+    // Nothing is stored for an index beyond the capacity, nor past 2 GiB of text.
+    void Store(size_t index, std::string_view line)
+    {
+        if (index >= size())
+            return;
+        uint32_t flag = 0;
+        if (line.substr(0, FieldWidth) == BlankField) {
+            line.remove_prefix(FieldWidth);
+            flag = StatementOnly;
+        }
+        if (text_.size() + line.size() >= StatementOnly)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size()) | flag};
+        text_.append(line);
+    }
+
+    // Room for bytes of text, so that the lines are stored without moving.
+    void Reserve(size_t bytes) { text_.reserve(bytes); }
+
+private:
+    static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
+    static constexpr std::string_view BlankField = "                                        ";  // 40 blanks
+    struct Span {
+        uint32_t Offset = 0;
+        uint32_t Length = 0;  // with StatementOnly
+    };
+
+    std::string_view Stored(const Span& span) const
+    {
+        return std::string_view(text_).substr(span.Offset, span.Length & ~StatementOnly);
+    }
+
+    FixedTable<Span> spans_;
+    std::string text_;  // the lines stored, one after the other
+};
+
+// A table of texts kept end to end in one block instead of one allocation each, for
+// the long lists of short lines. Room for TextBytesPerEntry bytes an entry is reserved
+// at the start and taken only as it is used. An entry not yet written reads as empty;
+// an entry written again leaves its old text unused.
+class TextTable {
+public:
+    static constexpr size_t TextBytesPerEntry = 40;
+
+    explicit TextTable(int entries) : spans_(entries) { text_.reserve(size() * TextBytesPerEntry); }
+
+    size_t size() const { return spans_.size(); }
+
+    std::string_view operator[](size_t index) const
+    {
+        const Span& span = spans_[index];
+        return std::string_view(text_).substr(span.Offset, span.Length);
+    }
+
+    // Stores first followed by second. Nothing is stored for an index beyond the
+    // capacity, nor past 4 GiB of text.
+    void Store(size_t index, std::string_view first, std::string_view second = {})
+    {
+        size_t length = first.size() + second.size();
+        if (index >= size() || text_.size() + length > UINT32_MAX)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(length)};
+        text_.append(first).append(second);
+    }
+
+private:
+    struct Span {
+        uint32_t Offset = 0;
+        uint32_t Length = 0;
+    };
+    FixedTable<Span> spans_;
+    std::string text_;  // the texts stored, one after the other
+};
+
+// A list numbered from 1: Count is the number of the last filled entry.
+template <class Table>
+struct NumberedTable {
+    Table Entries;  // entry 0 is never filled
+    int Count = 0;  // filled entries, 1..Count
+
+    explicit NumberedTable(int entries) : Entries(entries) {}
+    int Capacity() const { return static_cast<int>(Entries.size()) - 1; }
+    bool IsFull() const { return Count >= Capacity(); }
+};
+template <class T>
+using NumberedList = NumberedTable<FixedTable<T>>;
+
+// FNV-1a, folded, for the hash slots of the tables: their keys are short texts, for
+// which this is cheaper than the library's hash.
+inline size_t HashText(std::string_view text)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
