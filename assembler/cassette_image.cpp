@@ -33,10 +33,12 @@ int32_t WrappingSum(int32_t a, int32_t b)
 
 void ComputeCodeChecksum(RunState& state)
 {
-    int32_t sum = 0;
+    // Summed through a pointer: the loop runs over 64 KiB in every run.
+    const uint8_t* code = state.CodeBuffer.data();
+    uint32_t sum = 0;
     for (int i = 0; i < ChecksumEntries; ++i)
-        sum += state.CodeBuffer[i];
-    state.CodeChecksum = sum;
+        sum += code[i];
+    state.CodeChecksum = static_cast<int32_t>(sum);
 }
 
 std::vector<uint8_t> BuildCassetteImage(const RunState& state)

@@ -246,11 +246,11 @@ size_t NextRowSlot(size_t slot)
     return (slot + 1) & (InstructionTable::RowSlotCount - 1);
 }
 
-}  // namespace
-
-void LoadInstructionTable(RunState& state)
+InstructionTable BuildInstructionTable()
 {
-    InstructionTable& table = state.Instructions;
+    InstructionTable table;
+    table.Templates.resize(InstructionTableEntries);
+    table.Lengths.resize(InstructionTableEntries);
     int row = 0;
     for (const OpcodePage& page : InstructionPages()) {
         for (const InstructionRow& entry : page) {
@@ -269,11 +269,24 @@ void LoadInstructionTable(RunState& state)
         if (table.RowSlots[slot] == 0)
             table.RowSlots[slot] = static_cast<int16_t>(row);
     }
+    return table;
+}
+
+}  // namespace
+
+void LoadInstructionTable(RunState& state)
+{
+    // The table is the same for every run: built once, on first use, and copied into each
+    // run's state, which costs a fraction of building it.
+    static const InstructionTable built = BuildInstructionTable();
+    state.Instructions = built;
 }
 
 int FindTemplate(const RunState& state, std::string_view text)
 {
     if (state.UseReferencePaths) {
+        if (state.Instructions.Templates.size() <= static_cast<size_t>(InstructionRowCount))
+            return 0;  // not loaded
         for (int row = 1; row <= InstructionRowCount; ++row)
             if (state.Instructions.Templates[row] == text)
                 return row;

@@ -15,10 +15,11 @@
 // The address that means "no ORG has set the origin yet".
 inline constexpr int32_t DefaultOriginAddress = 0x7AE9;
 
-// The 1792 instruction templates with their lengths, rows 1..1792.
+// The 1792 instruction templates with their lengths, rows 1..1792 of InstructionTableEntries;
+// empty until LoadInstructionTable fills them.
 struct InstructionTable {
-    std::vector<std::string> Templates = std::vector<std::string>(InstructionTableEntries);
-    std::vector<int> Lengths = std::vector<int>(InstructionTableEntries);
+    std::vector<std::string> Templates;
+    std::vector<int> Lengths;
     // Rows placed by the hash of their templates, open addressing over RowSlotCount
     // slots; only the first row of a repeated template is placed, 0 marks a free slot.
     // Built once at start-up.

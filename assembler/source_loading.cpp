@@ -117,6 +117,11 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 {
     if (!state.RecordForTools)
         return;
+    // Grown a line at a time: an include's first line takes its INCLUDE line's place.
+    if (state.LineOrigins.size() <= static_cast<size_t>(lineIndex)) {
+        state.LineOrigins.resize(lineIndex + 1);
+        state.RawLines.resize(lineIndex + 1);
+    }
     state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
     state.RawLines[lineIndex].assign(raw);
 }
@@ -226,8 +231,8 @@ int LoadSource(RunState& state)
     loader.MainFolder = FolderPart(state.SourceFile);
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
-        state.LineOrigins.assign(SourceLinesEntries, LineOrigin{});
-        state.RawLines.assign(SourceLinesEntries, std::string());
+        state.LineOrigins.clear();
+        state.RawLines.clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 

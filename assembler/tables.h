@@ -8,30 +8,17 @@
 #include <string_view>
 #include <vector>
 
-// A table of a fixed number of entries. Its storage is reserved once, at its full
-// size, and entries come into being as they are written, so that a run pays only
-// for the entries it fills: an entry not yet written reads as empty (a blank string,
-// 0). The reserved storage never moves, and nothing is stored past the last entry:
+// A table of a fixed number of entries. Entries come into being as they are written,
+// so that a run pays only for the entries it fills: making a table allocates nothing,
+// and an entry not yet written reads as empty (a blank string, 0). The storage grows
+// by doubling, never past the capacity, so references to entries last only until the
+// next entry past the highest is written. Nothing is stored past the last entry:
 // callers check the capacity first, and a faulty index beyond it is given a spare
 // entry instead of memory outside the table.
 template <class T>
 class FixedTable {
 public:
-    explicit FixedTable(int entries) : entries_(entries) { filled_.reserve(size()); }
-    FixedTable(const FixedTable& other) : entries_(other.entries_)
-    {
-        filled_.reserve(size());
-        filled_ = other.filled_;
-    }
-    FixedTable& operator=(const FixedTable& other)
-    {
-        entries_ = other.entries_;
-        filled_.reserve(size());
-        filled_ = other.filled_;
-        return *this;
-    }
-    FixedTable(FixedTable&&) = default;
-    FixedTable& operator=(FixedTable&&) = default;
+    explicit FixedTable(int entries) : entries_(entries) {}
 
     size_t size() const { return static_cast<size_t>(entries_); }
 
@@ -40,6 +27,8 @@ public:
         if (index >= filled_.size()) {
             if (index >= size())
                 return spare_ = T();
+            if (index >= filled_.capacity())
+                filled_.reserve(std::min(std::max({index + 1, 2 * filled_.capacity(), size_t{16}}), size()));
             filled_.resize(index + 1);
         }
         return filled_[index];
@@ -131,14 +120,11 @@ private:
 };
 
 // A table of texts kept end to end in one block instead of one allocation each, for
-// the long lists of short lines. Room for TextBytesPerEntry bytes an entry is reserved
-// at the start and taken only as it is used. An entry not yet written reads as empty;
-// an entry written again leaves its old text unused.
+// the long lists of short lines; the text grows as it is stored. An entry not yet
+// written reads as empty; an entry written again leaves its old text unused.
 class TextTable {
 public:
-    static constexpr size_t TextBytesPerEntry = 40;
-
-    explicit TextTable(int entries) : spans_(entries) { text_.reserve(size() * TextBytesPerEntry); }
+    explicit TextTable(int entries) : spans_(entries) {}
 
     size_t size() const { return spans_.size(); }
 

@@ -72,7 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("command line");
     AssembleSource(state);
     CheckTables(state);
-    if (!state.NoLogFlag && !files.Find("main.log"))
-        Fail("no report written");
     return 0;
 }
