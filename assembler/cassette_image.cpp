@@ -1,5 +1,7 @@
 #include "cassette_image.h"
 
+#include <algorithm>
+
 #include "file_access.h"
 
 namespace {
@@ -33,10 +35,11 @@ int32_t WrappingSum(int32_t a, int32_t b)
 
 void ComputeCodeChecksum(RunState& state)
 {
-    // Summed through a pointer: the loop runs over 64 KiB in every run.
-    const uint8_t* code = state.CodeBuffer.data();
+    // The bytes never written are 0 and add nothing.
+    const std::vector<uint8_t>& code = state.CodeBuffer.Written();
+    size_t summed = std::min(code.size(), size_t{ChecksumEntries});
     uint32_t sum = 0;
-    for (int i = 0; i < ChecksumEntries; ++i)
+    for (size_t i = 0; i < summed; ++i)
         sum += code[i];
     state.CodeChecksum = static_cast<int32_t>(sum);
 }
@@ -58,7 +61,11 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
     // keeps a negative size (a negative DEFS) inside the buffer.
     int32_t last = state.EmittedSize & 0xFFFF;
     int32_t dataLength = last + 1;
-    image.insert(image.end(), state.CodeBuffer.begin(), state.CodeBuffer.begin() + dataLength);
+    // Only the bytes written are copied: the rest of the field is 0.
+    const std::vector<uint8_t>& code = state.CodeBuffer.Written();
+    size_t copied = std::min(code.size(), static_cast<size_t>(dataLength));
+    image.insert(image.end(), code.begin(), code.begin() + static_cast<std::ptrdiff_t>(copied));
+    image.insert(image.end(), static_cast<size_t>(dataLength) - copied, 0x00);
 
     if (state.PadSize > 0 && dataLength % state.PadSize != 0)
         image.insert(image.end(), state.PadSize - dataLength % state.PadSize, 0x00);

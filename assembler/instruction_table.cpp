@@ -246,9 +246,16 @@ size_t NextRowSlot(size_t slot)
     return (slot + 1) & (InstructionTable::RowSlotCount - 1);
 }
 
-InstructionTable BuildInstructionTable()
+// What the run states' InstructionTable views.
+struct BuiltInstructionTable {
+    std::vector<std::string> Templates;
+    std::vector<int> Lengths;
+    std::vector<int16_t> RowSlots;
+};
+
+BuiltInstructionTable BuildInstructionTable()
 {
-    InstructionTable table;
+    BuiltInstructionTable table;
     table.Templates.resize(InstructionTableEntries);
     table.Lengths.resize(InstructionTableEntries);
     int row = 0;
@@ -276,10 +283,11 @@ InstructionTable BuildInstructionTable()
 
 void LoadInstructionTable(RunState& state)
 {
-    // The table is the same for every run: built once, on first use, and copied into each
-    // run's state, which costs a fraction of building it.
-    static const InstructionTable built = BuildInstructionTable();
-    state.Instructions = built;
+    // Built on first use and never changed after: every run views the same rows.
+    static const BuiltInstructionTable built = BuildInstructionTable();
+    state.Instructions.Templates = built.Templates;
+    state.Instructions.Lengths = built.Lengths;
+    state.Instructions.RowSlots = built.RowSlots;
 }
 
 int FindTemplate(const RunState& state, std::string_view text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,16 +16,16 @@
 // The address that means "no ORG has set the origin yet".
 inline constexpr int32_t DefaultOriginAddress = 0x7AE9;
 
-// The 1792 instruction templates with their lengths, rows 1..1792 of InstructionTableEntries;
-// empty until LoadInstructionTable fills them.
+// The 1792 instruction templates with their lengths, rows 1..1792 of InstructionTableEntries.
+// The same for every run: built once, on first use, and only viewed from each run's state;
+// empty until LoadInstructionTable points them at it.
 struct InstructionTable {
-    std::vector<std::string> Templates;
-    std::vector<int> Lengths;
+    std::span<const std::string> Templates;
+    std::span<const int> Lengths;
     // Rows placed by the hash of their templates, open addressing over RowSlotCount
     // slots; only the first row of a repeated template is placed, 0 marks a free slot.
-    // Built once at start-up.
     static constexpr size_t RowSlotCount = 4096;
-    std::vector<int16_t> RowSlots;
+    std::span<const int16_t> RowSlots;
 };
 
 // Label names and values, parallel, numbered from 1 in definition order.
@@ -104,7 +105,7 @@ struct RunState {
     std::string StatementBuffer;          // the statement being assembled, one buffer for every line <- pass_driver
 
     // --- Code and tables
-    std::vector<uint8_t> CodeBuffer = std::vector<uint8_t>(CodeBufferEntries);  // the code, by CodeIndex <- run_state (StoreCodeByte)
+    ZeroedBytes CodeBuffer{CodeBufferEntries};  // the code, by CodeIndex; reads 0 where nothing was stored <- run_state (StoreCodeByte)
     InstructionTable Instructions;        // the instruction templates <- instruction_table (LoadInstructionTable, at start-up)
     LabelTable Labels;                    // labels and equates with their values <- symbols, pass_driver (empties it)
     NumberedList<std::string> StructureTable{StructureTableEntries};  // structure names <- symbols

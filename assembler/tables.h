@@ -154,6 +154,57 @@ private:
     std::string text_;  // the texts stored, one after the other
 };
 
+// A byte buffer of a fixed size in which a byte never written reads as 0. The storage
+// grows, by doubling, to cover the highest byte written through operator[], so that a
+// run that emits a few bytes touches a few pages. The iterators and data() stand for the
+// whole buffer: taking them makes the storage cover every byte (the contents read the
+// same, which is why the const ones may do it too).
+class ZeroedBytes {
+public:
+    explicit ZeroedBytes(size_t size) : size_(size) {}
+
+    size_t size() const { return size_; }
+
+    // A faulty index beyond the size is given a spare byte instead of memory outside.
+    uint8_t& operator[](size_t index)
+    {
+        if (index >= size_)
+            return spare_ = 0;
+        Cover(index + 1);
+        return bytes_[index];
+    }
+    uint8_t operator[](size_t index) const { return index < bytes_.size() ? bytes_[index] : 0; }
+
+    uint8_t* data() { return Whole(); }
+    const uint8_t* data() const { return Whole(); }
+    uint8_t* begin() { return Whole(); }
+    uint8_t* end() { return Whole() + size_; }
+    const uint8_t* begin() const { return Whole(); }
+    const uint8_t* end() const { return Whole() + size_; }
+
+    // The bytes from the first up to the highest written; all beyond read as 0.
+    const std::vector<uint8_t>& Written() const { return bytes_; }
+
+private:
+    void Cover(size_t count) const
+    {
+        if (count <= bytes_.size())
+            return;
+        if (count > bytes_.capacity())
+            bytes_.reserve(std::min(std::max({count, 2 * bytes_.capacity(), size_t{4096}}), size_));
+        bytes_.resize(count);
+    }
+    uint8_t* Whole() const
+    {
+        Cover(size_);
+        return bytes_.data();
+    }
+
+    size_t size_;
+    mutable std::vector<uint8_t> bytes_;  // bytes 0 .. highest written
+    uint8_t spare_ = 0;
+};
+
 // A list numbered from 1: Count is the number of the last filled entry.
 template <class Table>
 struct NumberedTable {

@@ -4,7 +4,8 @@
 // The input is cut at each separator line "----8<----"; the parts become, in this order,
 // the main source main.asm, the include file inc.asm, the INCBIN file data.bin and a second
 // include file more.asm. A file whose part is missing does not exist. The files are held in
-// memory, and the image and report are written there: a run touches no disk.
+// memory, and the image and report are written there: a run touches no disk. The run keeps
+// the records for the tools, and every diagnostic must point inside the source.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,30 @@ void CheckTables(const RunState& state)
         Fail("ListingList");
 }
 
+// A place that a diagnostic or its note points at: a line of the run or none (-1), and a
+// span that, when it has a column, lies inside that line as read (its end may stand one
+// column past the last character, where a missing token would be).
+void CheckPlace(const RunState& state, int32_t line, int column, int length)
+{
+    if (line < -1 || line >= state.SourceLineCount)
+        Fail("diagnostic line");
+    if (column <= 0)
+        return;
+    if (line == -1 || static_cast<size_t>(line) >= state.RawLines.size())
+        Fail("diagnostic column without a line");
+    if (static_cast<int64_t>(column) + length - 1 > static_cast<int64_t>(state.RawLines[line].size()) + 1)
+        Fail("diagnostic span past its line");
+}
+
+void CheckDiagnostics(const RunState& state)
+{
+    for (const Diagnostic& diagnostic : state.Diagnostics) {
+        CheckPlace(state, diagnostic.Line, diagnostic.Column, diagnostic.Length);
+        for (const DiagnosticNote& note : diagnostic.Notes)
+            CheckPlace(state, note.Line, note.Column, note.Length);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,10 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto fresh = std::make_unique<RunState>();
     RunState& state = *fresh;
     state.Files = &files;
+    state.RecordForTools = true;  // the records for the tools, diagnostics among them, are fuzzed too
     LoadInstructionTable(state);
     if (!AcceptCommandLine(state, "@main.asm"))
         Fail("command line");
     AssembleSource(state);
     CheckTables(state);
+    CheckDiagnostics(state);
     return 0;
 }

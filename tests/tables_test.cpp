@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,31 @@ TEST(TextTable, StoresTwoPartsAsOneText)
     texts.Store(1, "again");
     EXPECT_EQ("again", texts[1]);
     EXPECT_EQ("alone", texts[2]);
+}
+
+TEST(ZeroedBytes, ReadsZeroWhereNothingWasWrittenAndStandsForTheWholeBuffer)
+{
+    ZeroedBytes bytes(70000);
+    EXPECT_EQ(70000u, bytes.size());
+    EXPECT_TRUE(bytes.Written().empty());
+    bytes[10] = 0xAB;
+    bytes[66000] = 0x12;
+    bytes[70000] = 0xFF;  // beyond the size: lost
+    const ZeroedBytes& view = bytes;
+    EXPECT_EQ(0xAB, view[10]);
+    EXPECT_EQ(0, view[11]);
+    EXPECT_EQ(0x12, view[66000]);
+    EXPECT_EQ(0, view[69999]);
+    EXPECT_EQ(0, view[70000]);
+    EXPECT_EQ(66001u, view.Written().size());
+    // The whole buffer through its iterators, as a copy of the code takes it.
+    std::vector<uint8_t> whole(view.begin(), view.end());
+    ASSERT_EQ(70000u, whole.size());
+    EXPECT_EQ(0xAB, whole[10]);
+    EXPECT_EQ(0x12, whole[66000]);
+    EXPECT_EQ(0xAB + 0x12, std::accumulate(whole.begin(), whole.end(), 0));
+    std::fill(bytes.begin(), bytes.end(), 0x01);
+    EXPECT_EQ(0x01, view[69999]);
 }
 
 TEST(NumberedTable, HoldsOneEntryLessThanItsSize)
