@@ -243,7 +243,7 @@ int LoadSource(RunState& state)
         // room is only reserved, and a very large file's lines find more as they come.
         constexpr size_t MostReserved = size_t{64} << 20;
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
-        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved));
+        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         OpenSource source;
         source.File = std::move(mainFile);
         source.OriginFile = 0;

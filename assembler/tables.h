@@ -22,6 +22,10 @@ public:
 
     size_t size() const { return static_cast<size_t>(entries_); }
 
+    // Room for the first entries entries (at most the capacity), for a caller that knows
+    // how many it will write.
+    void Reserve(size_t entries) { filled_.reserve(std::min(entries, size())); }
+
     T& operator[](size_t index)
     {
         if (index >= filled_.size()) {
@@ -99,8 +103,13 @@ public:
         text_.append(line);
     }
 
-    // Room for bytes of text, so that the lines are stored without moving.
-    void Reserve(size_t bytes) { text_.reserve(bytes); }
+    // Room for bytes of text and for lines lines (at most the capacity), so that the
+    // lines are stored without moving.
+    void Reserve(size_t bytes, size_t lines)
+    {
+        text_.reserve(bytes);
+        spans_.Reserve(lines);
+    }
 
 private:
     static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
