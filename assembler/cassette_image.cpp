@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "code_buffer.h"
 #include "file_access.h"
+#include "paths.h"
+#include "wrapping_sum.h"
 
 namespace {
 
@@ -25,23 +28,11 @@ void AppendHighLow(std::vector<uint8_t>& image, int32_t value)
     image.push_back(static_cast<uint8_t>(low & 0xFF));
 }
 
-// 32-bit sum that wraps instead of overflowing.
-int32_t WrappingSum(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 void ComputeCodeChecksum(RunState& state)
 {
-    // The bytes never written are 0 and add nothing.
-    const std::vector<uint8_t>& code = state.CodeBuffer.Written();
-    size_t summed = std::min(code.size(), size_t{ChecksumEntries});
-    uint32_t sum = 0;
-    for (size_t i = 0; i < summed; ++i)
-        sum += code[i];
-    state.CodeChecksum = static_cast<int32_t>(sum);
+    state.CodeChecksum = SumCodeBytes(state, 0, ChecksumEntries - 1);
 }
 
 std::vector<uint8_t> BuildCassetteImage(const RunState& state)
@@ -75,19 +66,11 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
     return image;
 }
 
-std::string ReplaceExtension(std::string_view path, std::string_view extension)
-{
-    size_t dot = path.rfind('.');
-    if (dot != std::string_view::npos && path.find_first_of("\\/", dot) == std::string_view::npos)
-        path = path.substr(0, dot);
-    return std::string(path).append(extension);
-}
-
-void WriteCassetteImage(RunState& state)
+bool WriteCassetteImage(RunState& state)
 {
     state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     std::vector<uint8_t> image = BuildCassetteImage(state);
-    // A failed write leaves no file and is not reported: the run has no channel for it.
-    state.Files->WriteFileReplacing(state.OutputPath,
+    // A failed write leaves no file; quillo has no channel to report it, its callers may.
+    return state.Files->WriteFileReplacing(state.OutputPath,
                        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }

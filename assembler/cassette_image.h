@@ -13,8 +13,6 @@ void ComputeCodeChecksum(RunState& state);
 // The whole image as bytes.
 std::vector<uint8_t> BuildCassetteImage(const RunState& state);
 
-// path without its extension (the last "." not followed by a separator) + extension.
-std::string ReplaceExtension(std::string_view path, std::string_view extension);
-
 // Gives OutputPath the image extension and writes the image there.
-void WriteCassetteImage(RunState& state);
+// False when the file could not be written.
+bool WriteCassetteImage(RunState& state);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "code_buffer.h"
 #include "expressions.h"
 #include "file_access.h"
+#include "guard.h"
+#include "hex_text.h"
 #include "records.h"
 
 std::string TrimSpaces(std::string_view text)
@@ -99,6 +102,8 @@ void AssembleDefm(RunState& state, std::string_view argument)
 {
     // The first and last characters are delimiters, whatever they are.
     std::string_view string = argument.size() > 2 ? argument.substr(1, argument.size() - 2) : std::string_view();
+    if (state.RecordForTools)
+        GuardText(state);
     if (ListingWanted(state)) {
         std::string text = "DB '";
         text.append(string).push_back('\'');
@@ -114,6 +119,13 @@ void AssembleDefs(RunState& state, std::string_view argument)
     std::string_view first;
     NextItem(argument, next, first);
     int32_t count = EvaluateExpression(state, first);
+    if (state.RecordForTools) {
+        GuardItem(state, OperandRole::ReserveCount, argument, first, count);
+        // Trailing blanks of the list are no item of their own.
+        std::string_view fill;
+        if (NextItem(argument, next, fill) && fill.find_first_not_of(' ') != std::string_view::npos)
+            GuardItem(state, OperandRole::ReserveFill, argument, argument.substr(fill.data() - argument.data()), 0);
+    }
     if (ListingWanted(state))
         AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
@@ -126,6 +138,8 @@ void AssembleDefb(RunState& state, std::string_view argument)
     std::string_view item;
     while (NextItem(argument, next, item)) {
         int32_t value = EvaluateExpression(state, item);
+        if (state.RecordForTools)
+            GuardItem(state, OperandRole::DataByte, argument, item, value);
         int32_t address = state.LocationCounter;
         EmitByte(state, value);
         ListByte(state, address, value);
@@ -136,8 +150,12 @@ void AssembleDefw(RunState& state, std::string_view argument)
 {
     size_t next = 0;
     std::string_view item;
-    while (NextItem(argument, next, item))
-        EmitWord(state, EvaluateExpression(state, item));
+    while (NextItem(argument, next, item)) {
+        int32_t value = EvaluateExpression(state, item);
+        if (state.RecordForTools)
+            GuardItem(state, OperandRole::DataWord, argument, item, value);
+        EmitWord(state, value);
+    }
 }
 
 void AssembleAdd16(RunState& state, std::string_view argument)
@@ -148,12 +166,7 @@ void AssembleAdd16(RunState& state, std::string_view argument)
     int32_t first = EvaluateExpression(state, item);
     int32_t last = NextItem(argument, next, item) ? EvaluateExpression(state, item) : 0;
     // Positions in the code buffer, not addresses; only those inside it count.
-    int64_t from = first < 0 ? 0 : first;
-    int64_t to = last >= CodeBufferEntries ? CodeBufferEntries - 1 : last;
-    int32_t sum = 0;
-    for (int64_t i = from; i <= to; ++i)
-        sum += state.CodeBuffer[i];
-    EmitWord(state, sum);
+    EmitWord(state, SumCodeBytes(state, first, last));
 }
 
 void AssembleIncbin(RunState& state, std::string_view argument)
@@ -188,6 +201,8 @@ void AssembleIncbin(RunState& state, std::string_view argument)
 void SetPadSize(RunState& state, std::string_view argument)
 {
     state.PadSize = EvaluateExpression(state, argument);
+    if (state.RecordForTools)
+        GuardItem(state, OperandRole::PadSize, argument, argument, state.PadSize);
 }
 
 void SetOutputExtension(RunState& state, std::string_view argument)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 enum class Severity {
@@ -18,6 +20,10 @@ struct DiagnosticNote {
     int Column = 0;      // 1-based column in that line as written; 0 when it points at no token
     int Length = 0;      // characters of the token from Column
     std::string Message;
+    // A place that is no loaded line (an INCLUDE line gives way to its file's lines):
+    // an OriginFiles index and a 1-based line of that file; -1 when Line says it all.
+    int OriginFile = -1;
+    int FileLine = 0;
 };
 
 struct Diagnostic {
@@ -28,6 +34,7 @@ struct Diagnostic {
     std::string Message;  // errors keep the report's own message; warnings say what was read
     std::string Detail;   // what is wrong and what to write instead; may be empty
     std::vector<DiagnosticNote> Notes;
+    bool Suppressed = false;  // a fatal error that NOERROR kept out of the report, shown as a warning
 };
 
 // Where a line's bytes went in pass 2.
@@ -36,4 +43,90 @@ struct LineCode {
     int32_t CodeIndex = 0;  // CodeBuffer position of its first byte
     int32_t Size = 0;       // bytes the line moved the counters by (a DEFS reserves without storing)
     bool Reserved = false;  // the bytes were reserved by DEFS, not stored
+};
+
+// What an evaluated expression stands for, which decides the checks the guard makes on it.
+enum class OperandRole : uint8_t {
+    Instruction,     // an operand of an instruction; its width is known once the template is found
+    RelativeTarget,  // the target of JR or DJNZ
+    Restart,         // RST
+    InterruptMode,   // IM
+    DataByte,        // a DEFB item
+    DataWord,        // a DEFW item
+    ReserveCount,    // the count of DEFS
+    ReserveFill,     // a second DEFS item, which nothing reads
+    Origin,          // ORG
+    Entry,           // ENTRY
+    PadSize,         // PAD
+    SumRange,        // an ADD16 position
+    Equate,          // the expression of EQU
+};
+
+// An expression as a statement used it, in pass 2 (and in pass 1 for the definitions that
+// pass 1 fixes: EQU, DEFS, ORG).
+struct OperandUse {
+    int32_t Line = 0;
+    uint32_t Offset = 0;  // in the statement field (column 41 on of the loaded line)
+    uint32_t Length = 0;
+    int32_t Value = 0;
+    OperandRole Role = OperandRole::Instruction;
+    uint8_t Position = 0;  // 0 for the first expression of an instruction, 1 for the second
+};
+
+// The guard's working records, kept only when RecordForTools is set.
+struct GuardRecords {
+    std::vector<OperandUse> Operands;       // pass 2, in order
+    std::vector<OperandUse> FirstPassNames; // pass 1 definitions that read a name not (yet) a label
+    std::vector<LineCode> FirstPassCode;    // pass 1: where each line's bytes went
+    size_t LineOperandsStart = 0;           // first entry of Operands for the line being assembled
+    int32_t LineAddress = 0;                // LocationCounter at the start of that line
+    std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
+    int SuggestionsMade = 0;                // "did you mean" searches so far
+    int SyntaxErrorsExplained = 0;
+};
+
+// The loaded lines as written, end to end in one block of text: one allocation for the
+// whole source instead of one a line. A line stored again (an include file's first line
+// takes its INCLUDE line's place) leaves its old text unused.
+class RawLineStore {
+public:
+    size_t size() const { return spans_.size(); }
+
+    // Empty for an index past the end.
+    std::string_view operator[](size_t index) const
+    {
+        if (index >= spans_.size())
+            return {};
+        return std::string_view(text_).substr(spans_[index].first, spans_[index].second);
+    }
+
+    void Store(size_t index, std::string_view line)
+    {
+        if (index >= spans_.size())
+            spans_.resize(index + 1);
+        // Past 4 GiB of text a line is kept empty rather than cut into another's.
+        if (text_.size() + line.size() > UINT32_MAX)
+            line = {};
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        text_.append(line);
+    }
+
+    void Resize(size_t count) { spans_.resize(count); }
+
+    // Room for lines and bytes of text, so that storing does not move them.
+    void Reserve(size_t lines, size_t bytes)
+    {
+        spans_.reserve(lines);
+        text_.reserve(bytes);
+    }
+
+    void Clear()
+    {
+        spans_.clear();
+        text_.clear();
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // offset and length in text_
+    std::string text_;
 };

@@ -1,10 +1,10 @@
 #include "encoder.h"
 
-#include <algorithm>
 #include <array>
 
 #include "expressions.h"
-#include "records.h"
+#include "guard.h"
+#include "irregular_encodings.h"
 #include "symbols.h"
 
 namespace {
@@ -56,82 +56,6 @@ bool IsKeptOperand(std::string_view s, int p)
     return digit >= '0' && digit <= '9' && after == ',';
 }
 
-// Half index registers, as users of other Z80 assemblers write them, become the
-// table's own names: IX halves "HX"/"LX", IY halves "Z"/"Y"; a load between the two
-// halves of one index register reads its source as "W" (high) or "X" (low).
-struct HalfRegister {
-    std::string_view Spelling;
-    char Index;  // 'X' or 'Y'
-    bool High;
-};
-constexpr std::array<HalfRegister, 8> HalfRegisters = {{
-    {"IXH", 'X', true}, {"HX", 'X', true}, {"IXL", 'X', false}, {"LX", 'X', false},
-    {"IYH", 'Y', true}, {"HY", 'Y', true}, {"IYL", 'Y', false}, {"LY", 'Y', false},
-}};
-
-const HalfRegister* FindHalfRegister(std::string_view operand)
-{
-    for (const HalfRegister& half : HalfRegisters)
-        if (operand == half.Spelling)
-            return &half;
-    return nullptr;
-}
-
-std::string_view TableName(const HalfRegister& half)
-{
-    if (half.Index == 'X')
-        return half.High ? "HX" : "LX";
-    return half.High ? "Z" : "Y";
-}
-
-// Operand numbers (counted by the commas before them) that name half registers.
-using HalfOperands = std::array<bool, 2>;
-
-// Rewrites the half-register operands of s; leaves s as written when the operands
-// mix IX and IY halves, so that it matches no template.
-HalfOperands MapHalfRegisters(std::string& s)
-{
-    HalfOperands halves{};
-    // Every half-register name holds an X or a Y.
-    if (std::none_of(s.begin(), s.end(), [](char c) { return c == 'X' || c == 'Y'; }))
-        return halves;
-    size_t space = s.find(' ');
-    if (space == std::string::npos)
-        return halves;
-    std::string_view mnemonic = std::string_view(s).substr(0, space);
-    std::string_view operands = std::string_view(s).substr(space + 1);
-    size_t comma = operands.find(',');
-    if (operands.find(',', comma == std::string_view::npos ? comma : comma + 1) != std::string_view::npos)
-        return halves;  // no instruction on a half register takes three operands
-    std::string_view first = operands.substr(0, comma);
-    std::string_view second = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
-    const HalfRegister* firstHalf = FindHalfRegister(first);
-    const HalfRegister* secondHalf = comma == std::string_view::npos ? nullptr : FindHalfRegister(second);
-    if (!firstHalf && !secondHalf)
-        return halves;
-    if (firstHalf && secondHalf && firstHalf->Index != secondHalf->Index)
-        return halves;
-
-    std::string mapped = std::string(mnemonic) + " ";
-    mapped += firstHalf ? TableName(*firstHalf) : first;
-    if (comma != std::string_view::npos) {
-        mapped += ",";
-        if (secondHalf && firstHalf && mnemonic == "LD")
-            mapped += secondHalf->High ? "W" : "X";
-        else
-            mapped += secondHalf ? TableName(*secondHalf) : second;
-    }
-    halves = {firstHalf != nullptr, secondHalf != nullptr};
-    s = std::move(mapped);
-    return halves;
-}
-
-// commasBefore: the commas in front of the operand.
-bool IsHalfOperand(size_t commasBefore, const HalfOperands& halves)
-{
-    return commasBefore < halves.size() && halves[commasBefore];
-}
-
 // Whether s can begin one of the forms of EncodeImmediateForm, by its first letter.
 bool MayBeImmediateForm(std::string_view s)
 {
@@ -148,12 +72,12 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
 {
     if (!state.UseReferencePaths && !MayBeImmediateForm(s))
         return false;
-    if (StartsWith(s, "RST ")) {
-        result = "RST " + std::to_string(EvaluateExpression(state, s.substr(4)));
-        return true;
-    }
-    if (StartsWith(s, "IM ")) {
-        result = "IM " + std::to_string(EvaluateExpression(state, s.substr(3)));
+    if (const OperandInOpcodeForm* form = FindOperandInOpcodeForm(s)) {
+        std::string_view operand = s.substr(form->Word.size());
+        int32_t value = EvaluateExpression(state, operand);
+        if (state.RecordForTools)
+            GuardExpression(state, form->Role, form->Word.size(), operand, value);
+        WriteOperandInOpcode(*form, value, result);
         return true;
     }
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ShortNames = {{
@@ -179,6 +103,8 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
 bool HandleConditional(RunState& state, std::string_view s)
 {
     if (StartsWith(s, "COND ")) {
+        if (state.RecordForTools)
+            GuardCondition(state, s.substr(5));
         state.CondState = 1;  // the condition is not evaluated: the first branch is always taken
         return true;
     }
@@ -191,14 +117,6 @@ bool HandleConditional(RunState& state, std::string_view s)
         return true;
     }
     return state.CondState == 2;
-}
-
-void EncodeRelativeJump(RunState& state)
-{
-    int32_t displacement = state.FirstOperand - (state.LocationCounter + 2);
-    if (state.Pass == 2 && (displacement < -128 || displacement > 127))
-        AddError(state, state.LineIndex, "Jump Relative Out of Range");
-    state.FirstOperand = displacement & 0xFF;
 }
 
 // Index of the first ")" or "," at or after from; npos when there is none.
@@ -248,9 +166,13 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
     return result;
 }
 
+// The statement's form decides which irregular-encoding hook it takes: RST and IM write
+// their operand's value into the template, half index registers take the table's names
+// before the scan, and a relative jump's target becomes its displacement as it is evaluated.
 void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
 {
     state.SecondOperand = -1;
+    state.HasSecondOperand = false;
     s.clear();
     // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
     if (statement.empty() && !state.UseReferencePaths)
@@ -261,12 +183,12 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         return;
 
     s.assign(statement);
-    HalfOperands halves = MapHalfRegisters(s);
+    HalfOperands halves = RenameHalfIndexRegisters(s);
     if (!state.UseReferencePaths && DefineOneWordEquate(state, s)) {
         s.clear();
         return;
     }
-    bool relativeJump = StartsWith(s, "JR") || StartsWith(s, "DJNZ");
+    const bool relativeJump = IsRelativeJump(s);
     // " EQU " holds a Q, and the "%X" that replaces an expression holds none.
     const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     int expressions = 0;
@@ -316,12 +238,18 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         ++expressions;
         if (expressions == 1)
             state.FirstOperand = EvaluateExpression(state, expression);
-        else if (expressions == 2)
+        else if (expressions == 2) {
             state.SecondOperand = EvaluateExpression(state, expression);
+            state.HasSecondOperand = true;
+        }
+        if (state.RecordForTools && expressions <= 2)
+            GuardExpression(state, relativeJump && expressions == 1 ? OperandRole::RelativeTarget : OperandRole::Instruction,
+                            static_cast<size_t>(expression.data() - s.data()), expression,
+                            expressions == 1 ? state.FirstOperand : state.SecondOperand, expressions - 1);
         result.append(rest.substr(0, r - 1)).append("%X");
         rest.remove_prefix(r - 1 + length);
         if (relativeJump)
-            EncodeRelativeJump(state);
+            MakeRelativeDisplacement(state);
         if (end == std::string_view::npos)
             break;
         p += 3;  // past "%X" and the "," or ")" that ended the expression

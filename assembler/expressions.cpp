@@ -1,6 +1,6 @@
 #include "expressions.h"
 
-#include "symbols.h"
+#include "label_table.h"
 
 namespace {
 
@@ -61,15 +61,6 @@ int32_t ParseBinary(std::string_view text)
     for (char character : text)
         value = value * 2 + DigitOf(character);
     return static_cast<int32_t>(value & 0xFFFF);
-}
-
-int FindNextComma(int start, std::string_view text)
-{
-    size_t from = start > 1 ? static_cast<size_t>(start) - 1 : 0;
-    size_t comma = text.find(',', from);
-    if (comma == std::string_view::npos)
-        return static_cast<int>(text.size());
-    return static_cast<int>(comma) + 1;
 }
 
 int32_t EvaluateExpression(const RunState& state, std::string_view text)

@@ -17,6 +17,3 @@ int32_t ParseHex(const RunState& state, std::string_view text);
 
 // 0..65535.
 int32_t ParseBinary(std::string_view text);
-
-// 1-based position of the first "," at or after start; the text's length when none.
-int FindNextComma(int start, std::string_view text);

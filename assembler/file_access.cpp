@@ -157,11 +157,6 @@ std::string ResolveSourcePath(const std::string& path)
 #endif
 }
 
-bool PathExists(const std::string& path)
-{
-    return ExistsAsWritten(ResolveSourcePath(path));
-}
-
 namespace {
 
 // Opens a file for reading only when it is a regular file. On POSIX it is opened without

@@ -27,9 +27,6 @@ struct FileContents {
 // a path found neither way is returned as written.
 std::string ResolveSourcePath(const std::string& path);
 
-// True when a file or folder exists at path (looked up as ResolveSourcePath does).
-bool PathExists(const std::string& path);
-
 // Reads a regular file from its start (looked up as ResolveSourcePath does); never
 // opens anything else. The reading stops where the rest could never be used: after
 // byteLimit bytes, or one byte after the lineLimit-th line end (LF or NUL), that byte

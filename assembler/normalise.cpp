@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "hex_text.h"
+#include "irregular_encodings.h"
+
 namespace {
 
 constexpr char CommentMark = ';';
@@ -11,11 +14,6 @@ constexpr char Tab = 9;
 char UpperCase(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char HexDigit(int value)
-{
-    return "0123456789ABCDEF"[value & 15];
 }
 
 // Characters that the scan treats in no special way: outside quotes they end a run
@@ -36,7 +34,8 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The directives that act on the whole run are consumed here, from the statement field of line.
+// The directives that act on the whole run are consumed here, from the statement field of
+// line, and the register jumps written without parentheses are given them.
 void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 {
     std::string_view statement = std::string_view(line).substr(LabelFieldWidth);
@@ -59,13 +58,8 @@ void ConsumeLoadTimeDirective(RunState& state, std::string& line)
         line.resize(LabelFieldWidth);
     } else if (statement == "CSEG" || statement == "DSEG" || statement == "END") {
         line.resize(LabelFieldWidth);
-    } else if (statement == "JP HL") {
-        // The register jumps are written without parentheses as often as with them.
-        line.replace(LabelFieldWidth, std::string::npos, "JP (HL)");
-    } else if (statement == "JP IX") {
-        line.replace(LabelFieldWidth, std::string::npos, "JP (IX)");
-    } else if (statement == "JP IY") {
-        line.replace(LabelFieldWidth, std::string::npos, "JP (IY)");
+    } else if (std::string_view jump = ParenthesisedRegisterJump(statement); !jump.empty()) {
+        line.replace(LabelFieldWidth, std::string::npos, jump);
     }
 }
 

@@ -3,10 +3,13 @@
 #include <array>
 #include <string>
 
+#include "code_buffer.h"
 #include "data_directives.h"
 #include "encoder.h"
 #include "expressions.h"
+#include "guard.h"
 #include "instruction_table.h"
+#include "irregular_encodings.h"
 #include "normalise.h"
 #include "records.h"
 #include "symbols.h"
@@ -44,6 +47,8 @@ void AssembleOrg(RunState& state, std::string_view field)
     state.OriginSeen = true;
     // The expression is read from the line itself, after "ORG ": from column 45.
     state.LocationCounter = EvaluateExpression(state, FromColumn(field, 5));
+    if (state.RecordForTools)
+        GuardExpression(state, OperandRole::Origin, 4, FromColumn(field, 5), state.LocationCounter);
     if (state.OriginAddress == DefaultOriginAddress)
         state.OriginAddress = state.LocationCounter;
 }
@@ -79,6 +84,8 @@ bool DispatchDirective(RunState& state, std::string_view field, std::string& sta
     if (statement == "ENTRY %X") {
         // After "ENTRY ": from column 47 of the line.
         state.EntryAddress = EvaluateExpression(state, FromColumn(field, 7));
+        if (state.RecordForTools)
+            GuardExpression(state, OperandRole::Entry, 6, FromColumn(field, 7), state.EntryAddress);
         statement.clear();
         return true;
     }
@@ -116,56 +123,38 @@ void ReportSyntaxError(RunState& state, std::string_view statement)
         AddListingLine(state, listing);
     }
     AddError(state, state.LineIndex, "Syntax Error");
+    if (state.RecordForTools)
+        GuardSyntaxError(state, statement);
     // Pass 1 sets it too, and NOERROR does not stop it.
     if (state.FirstErrorLine == -1)
         state.FirstErrorLine = state.LineIndex;
 }
 
-constexpr std::array<std::array<int, 2>, 7> PagePrefixes = {{
-    {}, {0xCB}, {0xDD}, {0xED}, {0xFD}, {0xDD, 0xCB}, {0xFD, 0xCB}}};
-constexpr std::array<int, 7> PagePrefixCounts = {0, 1, 1, 1, 1, 2, 2};
-
 void EmitInstruction(RunState& state, int row, std::string_view field)
 {
     state.OpcodeCount += 1;
-    const int page = PageOfRow(row);
-    const int32_t opcode = OpcodeOfRow(row);
-    const int length = state.Instructions.Lengths[row];
     const int32_t address = state.LocationCounter;
 
     uint8_t listed[5];
     int listedCount = 0;
-    for (int i = 0; i < PagePrefixCounts[page]; ++i) {
-        listed[listedCount++] = static_cast<uint8_t>(PagePrefixes[page][i]);
-        EmitByte(state, PagePrefixes[page][i]);
+    const PagePrefix& prefix = PagePrefixes[PageOfRow(row)];
+    for (int i = 0; i < prefix.Count; ++i) {
+        listed[listedCount++] = prefix.Bytes[i];
+        EmitByte(state, prefix.Bytes[i]);
     }
-
-    // Bytes after the prefix, in code order. The DD CB and FD CB pages put the
-    // displacement before the opcode.
-    int32_t stored[3];
-    int storedCount;
-    if (page >= 5) {
-        stored[0] = state.FirstOperand;
-        stored[1] = opcode;
-        storedCount = 2;
-    } else {
-        stored[0] = opcode;
-        storedCount = 1;
-        if (length >= 2)
-            stored[storedCount++] = state.FirstOperand;
-        // Two operand expressions: displacement then value; one: a 16-bit value, low byte first.
-        if (length == 3)
-            stored[storedCount++] = state.SecondOperand != -1 ? state.SecondOperand : state.FirstOperand >> 8;
-    }
+    std::array<int32_t, 3> stored;
+    const int storedCount = CodeBytesAfterPrefix(state, row, stored);
     for (int i = 0; i < storedCount; ++i) {
         StoreCodeByte(state, state.CodeIndex + i, stored[i]);
         listed[listedCount++] = static_cast<uint8_t>(stored[i] & 0xFF);
     }
     // A row of length 0 leaves its opcode where the next byte will go.
-    AdvanceCounters(state, length);
+    AdvanceCounters(state, state.Instructions.Lengths[row]);
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);
+    if (state.RecordForTools)
+        GuardInstruction(state, row);
 }
 
 }  // namespace
@@ -176,6 +165,7 @@ void AssembleLine(RunState& state)
     // but SecondOperand, which every statement resets.
     if (state.SourceLines.IsBlank(state.LineIndex) && !state.UseReferencePaths) {
         state.SecondOperand = -1;
+        state.HasSecondOperand = false;
         state.LocationCounter &= 0xFFFF;
         state.CodeIndex &= 0xFFFF;
         return;
@@ -185,6 +175,8 @@ void AssembleLine(RunState& state)
 
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     std::string& statement = state.StatementBuffer;
+    if (state.RecordForTools)
+        GuardLineStart(state);
     EncodeStatementInto(state, field, statement);
     if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
         int row = FindTemplate(state, statement);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "hex_text.h"
+
 namespace {
 
 constexpr size_t ListingTextColumn = 24;  // characters before the text of a listing line
@@ -25,8 +27,6 @@ std::string LeftAligned(int32_t number, size_t width)
     return text;
 }
 
-const char HexDigits[] = "0123456789ABCDEF";
-
 // Appends the decimal number, padded with blanks to width, without a text of its own.
 void AppendLeftAligned(std::string& text, int32_t number, size_t width)
 {
@@ -48,13 +48,11 @@ std::string_view FormatListingPrefix(char (&room)[PrefixRoom], int32_t line, int
     char* at = std::to_chars(room, room + 16, line).ptr;
     while (at < room + 6)
         *at++ = ' ';
-    for (int shift : {12, 8, 4, 0})
-        *at++ = HexDigits[(address >> shift) & 15];
+    at = WriteHexDigits(at, address, 4);
     *at++ = ' ';
     *at++ = ' ';
     for (int i = 0; i < byteCount && at + 3 <= room + PrefixRoom; ++i) {
-        *at++ = HexDigits[bytes[i] >> 4];
-        *at++ = HexDigits[bytes[i] & 15];
+        at = WriteHexDigits(at, bytes[i], 2);
         *at++ = ' ';
     }
     while (at < room + ListingTextColumn)
@@ -74,9 +72,8 @@ void AppendListingEntry(RunState& state, std::string_view prefix, std::string_vi
 
 void AppendHex4(std::string& text, int32_t value)
 {
-    const char digits[4] = {HexDigits[(value >> 12) & 15], HexDigits[(value >> 8) & 15],
-                            HexDigits[(value >> 4) & 15], HexDigits[value & 15]};
-    text.append(digits, 4);
+    char digits[4];
+    text.append(digits, WriteHexDigits(digits, value, 4));
 }
 
 }  // namespace
@@ -115,8 +112,12 @@ void AddError(RunState& state, int32_t line, std::string_view message)
     if (state.Pass == 1)
         return;
     if (state.NoErrorFlag) {
-        AddDiagnostic(state, Severity::Warning, line, message,
-                      "NOERROR keeps this fatal error out of the report and the count");
+        AddDiagnostic(state, Severity::Warning, line, message, {});
+        if (state.RecordForTools && !state.Diagnostics.empty() && state.Diagnostics.back().Line == line) {
+            Diagnostic& diagnostic = state.Diagnostics.back();
+            diagnostic.Suppressed = true;
+            diagnostic.Notes.push_back({-1, 0, 0, "NOERROR keeps this fatal error out of the report", -1, 0});
+        }
         return;
     }
     AddDiagnostic(state, Severity::Error, line, message, {});
@@ -161,31 +162,12 @@ void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, i
     AppendListingEntry(state, FormatListingPrefix(prefix, state.LineIndex, address, bytes, byteCount), text);
 }
 
-std::string Hex2(int32_t value)
-{
-    return {HexDigits[(value >> 4) & 15], HexDigits[value & 15]};
-}
-
-std::string Hex4(int32_t value)
-{
-    return {HexDigits[(value >> 12) & 15], HexDigits[(value >> 8) & 15], HexDigits[(value >> 4) & 15],
-            HexDigits[value & 15]};
-}
-
 std::string ListingPrefix(int32_t line, int32_t address)
 {
     std::string prefix;
     AppendLeftAligned(prefix, line, 6);
     AppendHex4(prefix, address);
     return prefix.append("  ");
-}
-
-std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
-                        std::string_view text)
-{
-    char prefix[PrefixRoom];
-    std::string listing(FormatListingPrefix(prefix, line, address, bytes, byteCount));
-    return listing.append(text);
 }
 
 std::string OrgListingLine(int32_t line, std::string_view text)

@@ -22,8 +22,9 @@ void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_vi
 // Appends text to ListingList and LineIndex to ListingLineNumbers.
 void AddListingLine(RunState& state, std::string_view text);
 
-// AddListingLine(state, ListingLine(LineIndex, address, bytes, byteCount, text)), without
-// making the line as a text of its own.
+// Appends the listing line of LineIndex: the prefix (the line number padded to 6, four hex
+// digits of address, two blanks, each byte as two hex digits and a blank, padded or cut to
+// 24), then text.
 void AddListingLineFor(RunState& state, int32_t address, const uint8_t* bytes, int byteCount, std::string_view text);
 
 // A table ran full: records message once per run, whatever the pass and NOERROR.
@@ -35,12 +36,5 @@ bool IsCapacityErrorReported(const RunState& state, std::string_view message);
 // "12    8000  ": the line number padded to 6, four hex digits, two blanks.
 std::string ListingPrefix(int32_t line, int32_t address);
 
-// Prefix, each byte as two hex digits and a blank, padded or cut to 24, then text.
-std::string ListingLine(int32_t line, int32_t address, const uint8_t* bytes, int byteCount,
-                        std::string_view text);
-
 // The ORG kind: the line number padded to 24, then text.
 std::string OrgListingLine(int32_t line, std::string_view text);
-
-std::string Hex2(int32_t value);  // low 8 bits, two upper-case digits
-std::string Hex4(int32_t value);  // low 16 bits, four upper-case digits

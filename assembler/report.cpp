@@ -4,6 +4,8 @@
 
 #include "cassette_image.h"
 #include "file_access.h"
+#include "hex_text.h"
+#include "paths.h"
 #include "records.h"
 
 namespace {
@@ -152,11 +154,11 @@ std::string BuildReport(const RunState& state)
     return report;
 }
 
-void WriteReport(const RunState& state)
+bool WriteReport(const RunState& state)
 {
     // NOLOG leaves whatever report an earlier run wrote.
     if (state.NoLogFlag)
-        return;
-    // A failed write leaves the previous file in place and is not reported.
-    state.Files->WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
+        return false;
+    // A failed write leaves the previous file in place.
+    return state.Files->WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
 }

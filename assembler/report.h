@@ -16,4 +16,5 @@ std::string FormatSeconds(int64_t milliseconds);
 std::string BuildReport(const RunState& state);
 
 // Writes the report next to the image unless NOLOG was given.
-void WriteReport(const RunState& state);
+// False when NOLOG holds or the file could not be written.
+bool WriteReport(const RunState& state);

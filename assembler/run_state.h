@@ -65,9 +65,9 @@ struct RunState {
     // --- Counters and flags of the passes
     int32_t Pass = 0;                     // 0 while loading, then 1 and 2 <- pass_driver
     int32_t LineIndex = 0;                // SourceLines index of the line being assembled <- pass_driver
-    int32_t LocationCounter = 0;          // Z80 address of the next byte <- pass_driver, run_state (AdvanceCounters)
-    int32_t CodeIndex = 0;                // next write position in CodeBuffer <- pass_driver, run_state
-    int32_t EmittedSize = 0;              // bytes emitted in the current pass <- pass_driver, run_state
+    int32_t LocationCounter = 0;          // Z80 address of the next byte <- pass_driver, code_buffer (AdvanceCounters)
+    int32_t CodeIndex = 0;                // next write position in CodeBuffer <- pass_driver, code_buffer
+    int32_t EmittedSize = 0;              // bytes emitted in the current pass <- pass_driver, code_buffer
     int32_t OpcodeCount = 0;              // instruction statements found in the current pass <- pass_driver
     int32_t OriginAddress = DefaultOriginAddress;  // the first ORG's address <- pass_driver
     bool OriginSeen = false;              // an ORG has set OriginAddress <- pass_driver
@@ -78,6 +78,7 @@ struct RunState {
     int64_t StartTime = 0;                // milliseconds when loading began, for the elapsed time <- source_loading
     int32_t FirstOperand = 0;             // value of the first operand expression just encoded <- encoder
     int32_t SecondOperand = -1;           // value of the second one, -1 when there is none <- encoder, pass_driver
+    bool HasSecondOperand = false;        // there was a second one: it may be worth -1 too <- encoder
     int32_t PadSize = 0;                  // block size of the image, 0 for no padding <- data_directives (PAD)
     int32_t CodeChecksum = 0;             // additive checksum of CodeBuffer[0..65535] <- cassette_image
     bool UseReferencePaths = false;       // take the plain ordered searches, none of the shortcuts (which must give the same results; the equivalence test compares) <- tests
@@ -94,10 +95,12 @@ struct RunState {
     bool RecordForTools = false;          // keep the records below <- the tools, before the run
     std::vector<LineOrigin> LineOrigins;  // file and line each loaded line came from, parallel to SourceLines <- source_loading
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
-    std::vector<std::string> RawLines;    // each loaded line as read, parallel to SourceLines <- source_loading
+    RawLineStore RawLines;                // each loaded line as read, parallel to SourceLines <- source_loading
     std::vector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
-    std::vector<Diagnostic> Diagnostics;  // errors and warnings as data, in source order once the run has ended <- records, startup (sorts)
+    std::vector<Diagnostic> Diagnostics;  // errors and warnings as data, in source order once the run has ended <- records, guard, startup (sorts)
+    std::vector<int32_t> LabelLines;      // per LabelTable entry: SourceLines index of its last definition <- guard
+    GuardRecords Guard;                   // the guard's working records <- guard
 
     // --- Kept across lines and passes
     std::string LastGlobalLabel;          // the label that local labels belong to <- normalise
@@ -105,7 +108,7 @@ struct RunState {
     std::string StatementBuffer;          // the statement being assembled, one buffer for every line <- pass_driver
 
     // --- Code and tables
-    ZeroedBytes CodeBuffer{CodeBufferEntries};  // the code, by CodeIndex; reads 0 where nothing was stored <- run_state (StoreCodeByte)
+    ZeroedBytes CodeBuffer{CodeBufferEntries};  // the code, by CodeIndex; reads 0 where nothing was stored <- code_buffer (StoreCodeByte)
     InstructionTable Instructions;        // the instruction templates <- instruction_table (LoadInstructionTable, at start-up)
     LabelTable Labels;                    // labels and equates with their values <- symbols, pass_driver (empties it)
     NumberedList<std::string> StructureTable{StructureTableEntries};  // structure names <- symbols
@@ -118,14 +121,3 @@ struct RunState {
     FixedTable<int32_t> ListingLineNumbers{ListingLineNumbersEntries};  // SourceLines index of each listing line <- records
     std::unordered_set<std::string> ReportedCapacityErrors;  // the capacity messages recorded, one per full table <- records
 };
-
-// Stores the low 8 bits of value at CodeBuffer[index]; an index outside the
-// buffer records the capacity error instead. Counters are not touched.
-void StoreCodeByte(RunState& state, int32_t index, int32_t value);
-
-// Adds count to CodeIndex, LocationCounter and EmittedSize. Like every sum of the run they
-// wrap round modulo 2^32 instead of overflowing: a source can reserve gigabytes in all.
-void AdvanceCounters(RunState& state, int64_t count);
-
-// Stores a byte at CodeIndex and advances CodeIndex, LocationCounter and EmittedSize.
-void EmitByte(RunState& state, int32_t value);

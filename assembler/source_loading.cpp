@@ -5,14 +5,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "data_directives.h"
 #include "file_access.h"
 #include "normalise.h"
+#include "paths.h"
 #include "records.h"
-#include "startup.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ struct Loader {
     std::string MainFolder;
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
+    // For the tools: each base name taken, with the name as written and where its INCLUDE stood.
+    struct Taken {
+        std::string Name;
+        int OriginFile = -1;
+        int Line = 0;
+    };
+    std::unordered_map<std::string, Taken> TakenBy;
     std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
@@ -117,13 +125,26 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 {
     if (!state.RecordForTools)
         return;
-    // Grown a line at a time: an include's first line takes its INCLUDE line's place.
-    if (state.LineOrigins.size() <= static_cast<size_t>(lineIndex)) {
-        state.LineOrigins.resize(lineIndex + 1);
-        state.RawLines.resize(lineIndex + 1);
-    }
+    if (static_cast<size_t>(lineIndex) >= state.LineOrigins.size())
+        state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
     state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
-    state.RawLines[lineIndex].assign(raw);
+    state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
+}
+
+void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
+                           const std::string& baseName)
+{
+    AddDiagnostic(state, Severity::Warning, lineIndex,
+                  "INCLUDE " + name + " is passed over: a file named " + baseName + " was taken already",
+                  "includes are told apart by their base names alone; rename one of the files");
+    auto first = loader.TakenBy.find(baseName);
+    if (first == loader.TakenBy.end() || state.Diagnostics.empty())
+        return;
+    DiagnosticNote note;
+    note.Message = baseName + " was taken as " + first->second.Name;
+    note.OriginFile = first->second.OriginFile;
+    note.FileLine = first->second.Line;
+    state.Diagnostics.back().Notes.push_back(note);
 }
 
 // Handles the INCLUDE line just stored at lineIndex; true when its file was opened,
@@ -131,8 +152,12 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::string& name)
 {
     std::string baseName = BaseName(name);
-    if (loader.TakenNames.count(baseName) != 0)
-        return false;  // taken already: the line stays, without a message
+    if (loader.TakenNames.count(baseName) != 0) {
+        // Taken already: the line stays, without a message in the report.
+        if (state.RecordForTools)
+            NoteIncludePassedOver(state, loader, lineIndex, name, baseName);
+        return false;
+    }
     if (state.IncludedNames.IsFull()) {
         AddCapacityError(state, lineIndex, TooManyIncludeNames);
         return false;
@@ -143,12 +168,18 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     state.IncludesText.append(baseName);
     state.IncludedNames.Entries[++state.IncludedNames.Count] = baseName;
     loader.TakenNames.insert(baseName);
+    if (state.RecordForTools) {
+        const OpenSource& includer = loader.IncludeStack.back();
+        loader.TakenBy[baseName] = {name, includer.OriginFile, includer.LinesRead};
+    }
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
     BlockFile file = state.Files->OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
+        if (state.RecordForTools && !state.Diagnostics.empty())
+            state.Diagnostics.back().Detail = "looked for " + path + ": include names are relative to the main source's folder";
         return false;
     }
     if (file.Status != FileStatus::Ok) {
@@ -232,7 +263,7 @@ int LoadSource(RunState& state)
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
         state.LineOrigins.clear();
-        state.RawLines.clear();
+        state.RawLines.Clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
@@ -244,6 +275,10 @@ int LoadSource(RunState& state)
         constexpr size_t MostReserved = size_t{64} << 20;
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
+        if (state.RecordForTools) {
+            state.LineOrigins.reserve(lines);
+            state.RawLines.Reserve(lines, std::min(mainFile.Size, MostReserved));
+        }
         OpenSource source;
         source.File = std::move(mainFile);
         source.OriginFile = 0;
@@ -259,7 +294,7 @@ int LoadSource(RunState& state)
         AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
     if (state.RecordForTools) {
         state.LineOrigins.resize(state.SourceLineCount);
-        state.RawLines.resize(state.SourceLineCount);
+        state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
     }
     return state.SourceLineCount;
 }

@@ -4,40 +4,12 @@
 #include <memory>
 
 #include "cassette_image.h"
+#include "guard.h"
 #include "instruction_table.h"
 #include "pass_driver.h"
+#include "paths.h"
 #include "report.h"
 #include "source_loading.h"
-
-namespace {
-
-bool IsDriveLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Number of leading characters that belong to the folder part.
-size_t FolderLength(std::string_view path)
-{
-    size_t separator = path.find_last_of("\\/");
-    if (separator != std::string_view::npos)
-        return separator + 1;
-    if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]))
-        return 2;
-    return 0;
-}
-
-}  // namespace
-
-std::string BaseName(std::string_view path)
-{
-    return std::string(path.substr(FolderLength(path)));
-}
-
-std::string FolderPart(std::string_view path)
-{
-    return std::string(path.substr(0, FolderLength(path)));
-}
 
 std::string DeriveOutputPath(std::string_view sourceFile)
 {
@@ -61,18 +33,19 @@ void AssembleInMemory(RunState& state)
     LoadSource(state);
     RunPasses(state);
     AddClosingSummaryLines(state);
-    std::stable_sort(state.Diagnostics.begin(), state.Diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.Line < b.Line; });
+    FinishGuard(state);
 }
 
-void WriteOutputs(RunState& state)
+OutputsWritten WriteOutputs(RunState& state)
 {
+    OutputsWritten written;
     // A source that could not be read gives no image, so an earlier good one survives.
     if (state.MainSourceLoaded)
-        WriteCassetteImage(state);
+        written.Image = WriteCassetteImage(state);
     else
         state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
-    WriteReport(state);
+    written.Report = WriteReport(state);
+    return written;
 }
 
 void AssembleSource(RunState& state)

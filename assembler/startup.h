@@ -6,12 +6,6 @@
 
 #include "run_state.h"
 
-// The part after the last "\" or "/" (or after a drive prefix such as "C:").
-std::string BaseName(std::string_view path);
-
-// What the base name leaves in front of it, as written.
-std::string FolderPart(std::string_view path);
-
 // folder part + stem + ".bin".
 std::string DeriveOutputPath(std::string_view sourceFile);
 
@@ -24,7 +18,11 @@ bool AcceptCommandLine(RunState& state, std::string_view element0);
 void AssembleInMemory(RunState& state);
 
 // The image and the report of a run that AssembleInMemory made, exactly as quillo writes them.
-void WriteOutputs(RunState& state);
+struct OutputsWritten {
+    bool Image = false;
+    bool Report = false;  // false also under NOLOG
+};
+OutputsWritten WriteOutputs(RunState& state);
 
 // Loading, both passes, summary, image and report.
 void AssembleSource(RunState& state);

@@ -1,13 +1,12 @@
-// The label table and the structure table.
+// Defining labels, equates and structures: the rules of pass 1 that fill the label table
+// and the structure table.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "label_table.h"  // FindLabel, for the callers that look a defined label up
 #include "run_state.h"
-
-// Entry of the label named exactly name, 0 when there is none.
-int FindLabel(const RunState& state, std::string_view name);
 
 // Pass 1 only: defines the label of a 40-character label field.
 void DefineLabel(RunState& state, std::string_view field, int32_t value);

@@ -3,10 +3,10 @@
 // on them (and of pasmo, where it is installed, on the same sources), and prints wall
 // time, CPU time and peak memory, each the median of several runs.
 //
-//   quillo_bench --quillo PATH [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   quillo_bench --quillo PATH [--quillo-run PATH] [--runs N] [--seed S] [--pasmo PATH | --no-pasmo] [--keep]
+//
+// With --quillo-run, quillo-run is timed on the same sources too (its account goes to
+// /dev/null), for the cost of its diagnostics next to quillo's bare run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 struct Options {
     std::string Quillo;
+    std::string QuilloRun;
     std::string Pasmo = "/usr/bin/pasmo";
     int Runs = 7;
     uint64_t Seed = 1;
@@ -50,31 +51,23 @@ struct Medians {
     int Failures = 0;
 };
 
-RunFigures Run(const std::string& program, const std::vector<std::string>& arguments)
+RunFigures Run(const std::string& program, const std::vector<std::string>& arguments, bool quiet = false)
 {
     RunFigures figures;
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     auto started = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    ProcessRequest request(program, arguments);
+    if (quiet)
+        request.OutputFile = request.ErrorFile = "/dev/null";
+    ProcessResult result = RunProcess(request);
+    auto ended = std::chrono::steady_clock::now();
+    if (result.Outcome == ProcessOutcome::NotStarted) {
         figures.Failed = true;
         return figures;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    auto ended = std::chrono::steady_clock::now();
-
-    auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
     figures.WallMs = std::chrono::duration<double, std::milli>(ended - started).count();
-    figures.CpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-    figures.PeakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-    figures.Failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    figures.CpuMs = result.Usage.CpuMilliseconds;
+    figures.PeakMiB = result.Usage.PeakKibibytes / 1024.0;
+    figures.Failed = result.Outcome != ProcessOutcome::Finished || result.Status != 0;
     return figures;
 }
 
@@ -135,6 +128,7 @@ struct Source {
     std::string Path;
     int ExtraLabelPercent = 0;  // a source rich in labels when set
     Medians Quillo;
+    Medians QuilloRun;
     Medians Pasmo;
     bool PasmoTimed = false;
 };
@@ -166,6 +160,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         if (option == "--quillo")
             options.Quillo = fs::absolute(value).string();
+        else if (option == "--quillo-run")
+            options.QuilloRun = fs::absolute(value).string();
         else if (option == "--pasmo")
             options.Pasmo = value;
         else if (option == "--runs")
@@ -217,7 +213,7 @@ int main(int argc, char** argv)
     for (Made made : {Made{50000, 100000, 0}, {100000, 100000, 0}, {65536, 131072, 0}, {131072, 131072, 0},
                       {100000, 100000, 40}}) {
         std::string name = "bench" + std::to_string(made.Lines) + (made.ExtraLabelPercent ? "-labels" : "");
-        Source source{made.Lines, (folder / (name + ".asm")).string(), made.ExtraLabelPercent, {}, {}};
+        Source source{made.Lines, (folder / (name + ".asm")).string(), made.ExtraLabelPercent, {}, {}, {}};
         RunFigures generated = Run(generator, {"quillo_bench_source", "--lines", std::to_string(made.Lines),
                                                "--budget-lines", std::to_string(made.BudgetLines), "--seed",
                                                std::to_string(options.Seed), "--extra-labels",
@@ -233,14 +229,17 @@ int main(int argc, char** argv)
     bool clean = true;
     for (Source& source : sources) {
         // quillo reads only element 0 of its arguments: "@" and the source path.
-        std::vector<RunFigures> quillo, pasmo;
+        std::vector<RunFigures> quillo, quilloRun, pasmo;
         std::string stem = source.Path.substr(0, source.Path.size() - 4);
         for (int run = 0; run < options.Runs; ++run) {
             quillo.push_back(Run(options.Quillo, {"@" + source.Path}));
+            if (!options.QuilloRun.empty())
+                quilloRun.push_back(Run(options.QuilloRun, {"quillo-run", source.Path}, true));
             if (withPasmo)
                 pasmo.push_back(Run(options.Pasmo, {"pasmo", "--bin", source.Path, stem + ".bin", stem + ".sym"}));
         }
         source.Quillo = MedianOf(quillo);
+        source.QuilloRun = MedianOf(quilloRun);
         if (withPasmo) {
             source.Pasmo = MedianOf(pasmo);
             source.PasmoTimed = true;
@@ -256,6 +255,8 @@ int main(int argc, char** argv)
     std::printf("%8s  %-7s %10s %10s %10s %6s\n", "lines", "program", "wall ms", "cpu ms", "peak MiB", "runs");
     for (const Source& source : sources) {
         PrintRow(source, "quillo", source.Quillo, options.Runs);
+        if (!options.QuilloRun.empty())
+            PrintRow(source, "run", source.QuilloRun, options.Runs);
         if (source.PasmoTimed)
             PrintRow(source, "pasmo", source.Pasmo, options.Runs);
     }
@@ -270,6 +271,10 @@ int main(int argc, char** argv)
             std::printf("%s: pasmo not timed (not installed, or --no-pasmo)\n", name);
         std::printf("%s: quillo peak memory %.2f MiB (target: under 16)\n", name, main->Quillo.PeakMiB);
     }
+    const Source& main = sources[1];
+    if (!options.QuilloRun.empty() && main.Quillo.WallMs > 0)
+        std::printf("100000 lines: quillo-run / quillo wall time = %.2f (target: at most 1.2)\n",
+                    main.QuilloRun.WallMs / main.Quillo.WallMs);
     std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
     for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})
         std::printf("doubling %d to %d lines: wall time x%.2f, cpu time x%.2f (target: at most x2)\n",

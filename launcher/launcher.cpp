@@ -4,14 +4,14 @@
 #include <memory>
 #include <system_error>
 
-#include "cassette_image.h"
+#include "extra_outputs.h"
 #include "file_access.h"
+#include "image_inspector.h"
 #include "instruction_table.h"
-#include "pass_driver.h"
 #include "platform.h"
-#include "process.h"
-#include "report_reading.h"
-#include "source_locations.h"
+#include "native_paths.h"
+#include "paths.h"
+#include "run_options.h"
 #include "startup.h"
 
 #ifndef QUILLO_VERSION
@@ -22,22 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: quillo-run SOURCE\n"
-    "Assembles the Z80 source file SOURCE with the quillo program that stands beside\n"
-    "quillo-run, then tells what the run wrote: the cassette image and the summary of\n"
-    "the report on standard output, each fatal error on standard error in the form\n"
-    "FILE:LINE:COLUMN: error: MESSAGE.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "Exit status: 0 when the run found no fatal error, 1 when the report lists fatal\n"
-    "errors, 2 when nothing could be assembled (no source, no quillo, an output missing).\n";
-
 constexpr int NameWidth = 17;  // "  instructions:" and two blanks
 
-// A readable name for each summary key; a value form for the few that need one.
+// A readable name for each summary key.
 struct SummaryName {
     const char* Key;
     const char* Name;
@@ -50,42 +37,12 @@ constexpr SummaryName SummaryNames[] = {
     {"STRUCTURES", "structures"}, {"16ADDCHECKSUM", "checksum"},
 };
 
-// What the account needs to know besides the report itself.
-struct Launch {
-    fs::path WorkingFolder;    // the folder quillo-run was started from
-    std::string Source;        // absolute path of the source, as quillo gets it
-    std::string QuilloFolder;  // where quillo and quillo-run stand
-    std::unique_ptr<RunState> Preview;  // the source loaded and assembled as quillo does it
-    SourceFileLines Files;
+// What the account needs besides the run itself.
+struct Account {
+    fs::path WorkingFolder;  // the folder quillo-run was started from
+    std::string Source;      // absolute path of the source
+    const RunState* State = nullptr;
 };
-
-// Whether a file was written by the run: its state before the run, to compare with after it.
-struct FileSnapshot {
-    std::string Path;
-    bool Existed = false;
-    fs::file_time_type Time;
-};
-
-FileSnapshot TakeSnapshot(const std::string& path)
-{
-    FileSnapshot snapshot;
-    snapshot.Path = path;
-    std::error_code error;
-    snapshot.Existed = fs::exists(NativePath(path), error);
-    if (snapshot.Existed)
-        snapshot.Time = fs::last_write_time(NativePath(path), error);
-    return snapshot;
-}
-
-// An older file of the same name (NOLOG leaves the last report in place) is not this run's.
-bool WrittenSince(const FileSnapshot& before)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(NativePath(before.Path), error))
-        return false;
-    fs::file_time_type now = fs::last_write_time(NativePath(before.Path), error);
-    return !error && (!before.Existed || now != before.Time);
-}
 
 // Below the working folder a path is shown relative to it, as the user would type it.
 std::string DisplayPath(const std::string& path, const fs::path& workingFolder)
@@ -110,151 +67,188 @@ std::string NameColumn(const std::string& name)
     return column;
 }
 
-bool IsHexDigit(char c)
+// The real path of a file of the include chain: the loader keeps the name as written.
+std::string OriginPath(const Account& account, int file)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    const RunState& state = *account.State;
+    if (file < 0 || file >= static_cast<int>(state.OriginFiles.size()))
+        return DisplayPath(account.Source, account.WorkingFolder);
+    return DisplayPath(ResolveSourcePath(state.OriginFiles[static_cast<size_t>(file)].Path), account.WorkingFolder);
 }
 
-// "001AH" gives 26; -1 for another form.
-long HexValue(const std::string& value)
+bool IsLoadedLine(const RunState& state, int32_t line)
 {
-    if (value.size() < 2 || value.back() != 'H')
-        return -1;
-    long number = 0;
-    for (size_t i = 0; i + 1 < value.size(); ++i) {
-        if (!IsHexDigit(value[i]))
-            return -1;
-        number = number * 16 + (value[i] <= '9' ? value[i] - '0' : value[i] - 'A' + 10);
-    }
-    return number;
+    return line >= 0 && line < state.SourceLineCount && line < static_cast<int32_t>(state.LineOrigins.size());
 }
 
-std::string LocationText(Launch& launch, int lineIndex)
+// "FILE:LINE" of a loaded line; the source itself for a line that was not loaded.
+std::string LineLocation(const Account& account, int32_t line)
 {
-    SourceLocation where = LocateLine(*launch.Preview, lineIndex, launch.Files);
-    if (!where.Known)
-        return DisplayPath(launch.Source, launch.WorkingFolder);
-    return DisplayPath(where.File, launch.WorkingFolder) + ":" + std::to_string(where.Line);
+    const RunState& state = *account.State;
+    if (!IsLoadedLine(state, line))
+        return DisplayPath(account.Source, account.WorkingFolder);
+    const LineOrigin& origin = state.LineOrigins[static_cast<size_t>(line)];
+    return OriginPath(account, origin.File) + ":" + std::to_string(origin.Line);
 }
 
 // "[ERRORLINE]=2  LDX A,5": the number counts over the include-expanded source.
-std::string ReadableErrorLine(Launch& launch, const std::string& value)
+std::string ReadableErrorLine(const Account& account, const std::string& value)
 {
     size_t digits = value.find_first_not_of("0123456789");
     if (digits == 0 || digits > 9)
         return value;
-    std::string location = LocationText(launch, std::stoi(value.substr(0, digits)));
+    std::string location = LineLocation(account, std::stoi(value.substr(0, digits)));
     size_t text = digits == std::string::npos ? std::string::npos : value.find_first_not_of(' ', digits);
     return text == std::string::npos ? location : location + ": " + value.substr(text);
 }
 
-std::string ReadableSummaryLine(Launch& launch, const std::string& line)
+// "[KEY]=VALUE" gives key and value; false for another form.
+bool SplitSummaryLine(std::string_view line, std::string& key, std::string& value)
+{
+    size_t close = line.find("]=");
+    if (line.empty() || line[0] != '[' || close == std::string_view::npos)
+        return false;
+    key.assign(line.substr(1, close - 1));
+    value.assign(line.substr(close + 2));
+    return true;
+}
+
+bool ComesAfterWarnings(std::string_view line)
+{
+    for (std::string_view key : {"[SIZE]=", "[OPCODES]=", "[LABELS]=", "[STRUCTURES]=", "[16ADDCHECKSUM]="})
+        if (line.starts_with(key))
+            return true;
+    return false;
+}
+
+std::string ReadableSummaryLine(const Account& account, std::string_view line)
 {
     std::string key, value;
     if (!SplitSummaryLine(line, key, value))
-        return "  " + line;
+        return "  " + std::string(line);
     for (const SummaryName& entry : SummaryNames) {
         if (key != entry.Key)
             continue;
         if (key == "ELAPSED")
             value += " s";
-        else if (key == "SIZE" && HexValue(value) >= 0)
-            value += " (" + Counted(static_cast<size_t>(HexValue(value)), "byte", "bytes") + ")";
+        else if (key == "SIZE")
+            value += " (" + Counted(static_cast<size_t>(account.State->EmittedSize & 0xFFFF), "byte", "bytes") + ")";
         else if (key == "ERRORLINE")
-            value = ReadableErrorLine(launch, value);
+            value = ReadableErrorLine(account, value);
         return NameColumn(entry.Name) + value;
     }
     return NameColumn(key) + value;
 }
 
-// Under the statement's first character; tabs are copied so that the caret lines up.
-std::string CaretLine(const std::string& text, int column)
+// Under the token: blanks, tabs copied so that the caret lines up, then "^~~~".
+std::string CaretLine(const std::string& text, int column, int length)
 {
     std::string caret;
     for (int i = 0; i + 1 < column && i < static_cast<int>(text.size()); ++i)
         caret.push_back(text[i] == '\t' ? '\t' : ' ');
-    return caret + "^";
+    caret.push_back('^');
+    if (length > 1)
+        caret.append(static_cast<size_t>(length - 1), '~');
+    return caret;
 }
 
-bool IsRelativeName(const std::string& name)
+const char* LevelName(Severity level)
 {
-    bool drive = name.size() >= 2 && name[1] == ':';
-    return !name.empty() && name[0] != '/' && name[0] != '\\' && !drive;
+    return level == Severity::Error ? "error" : "warning";
 }
 
-void PrintFatalError(Launch& launch, const ReportError& error, std::ostream& err)
+void PrintNote(const Account& account, const DiagnosticNote& note, std::ostream& err)
 {
-    SourceLocation where = LocateLine(*launch.Preview, error.Line, launch.Files);
-    if (!where.Known) {
+    const RunState& state = *account.State;
+    if (IsLoadedLine(state, note.Line)) {
+        err << LineLocation(account, note.Line);
+        if (note.Column > 0)
+            err << ":" << note.Column;
+        err << ": note: " << note.Message << "\n";
+    } else if (note.OriginFile >= 0) {
+        err << OriginPath(account, note.OriginFile) << ":" << note.FileLine << ": note: " << note.Message << "\n";
+    } else {
+        err << "  note: " << note.Message << "\n";
+    }
+}
+
+void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, std::ostream& err)
+{
+    const RunState& state = *account.State;
+    std::string message = diagnostic.Message;
+    if (!diagnostic.Detail.empty())
+        message += ": " + diagnostic.Detail;
+    if (!IsLoadedLine(state, diagnostic.Line)) {
         // A table ran full past the loaded lines: the run as a whole is meant.
-        err << DisplayPath(launch.Source, launch.WorkingFolder) << ": error: " << error.Message << "\n";
+        err << DisplayPath(account.Source, account.WorkingFolder) << ": " << LevelName(diagnostic.Level) << ": "
+            << message << "\n";
+        for (const DiagnosticNote& note : diagnostic.Notes)
+            PrintNote(account, note, err);
         return;
     }
-    err << DisplayPath(where.File, launch.WorkingFolder) << ":" << where.Line;
-    if (where.Column > 0)
-        err << ":" << where.Column;
-    err << ": error: " << error.Message << "\n" << where.Text << "\n";
-    if (where.Column > 0)
-        err << CaretLine(where.Text, where.Column) << "\n";
-    for (const IncludeSite& site : where.IncludedFrom)
-        err << "  included from " << DisplayPath(site.File, launch.WorkingFolder) << ":" << site.Line << "\n";
-    const std::string incbinMissing = "file not found: ";
-    if (error.Message.compare(0, incbinMissing.size(), incbinMissing) == 0 &&
-        IsRelativeName(error.Message.substr(incbinMissing.size())))
-        err << "  note: INCBIN looks for a relative name in the folder of quillo, " << launch.QuilloFolder << "\n";
+    err << LineLocation(account, diagnostic.Line);
+    if (diagnostic.Column > 0)
+        err << ":" << diagnostic.Column;
+    err << ": " << LevelName(diagnostic.Level) << ": " << message << "\n";
+    const std::string text(state.RawLines[static_cast<size_t>(diagnostic.Line)]);
+    err << text << "\n";
+    if (diagnostic.Column > 0)
+        err << CaretLine(text, diagnostic.Column, diagnostic.Length) << "\n";
+    for (const DiagnosticNote& note : diagnostic.Notes)
+        PrintNote(account, note, err);
+    // The include chain, innermost first; an including file is always recorded before its includes.
+    int file = state.LineOrigins[static_cast<size_t>(diagnostic.Line)].File;
+    while (file >= 0 && file < static_cast<int>(state.OriginFiles.size()) &&
+           state.OriginFiles[static_cast<size_t>(file)].IncludedFromFile >= 0) {
+        const OriginFile& included = state.OriginFiles[static_cast<size_t>(file)];
+        err << "  included from " << OriginPath(account, included.IncludedFromFile) << ":" << included.IncludedFromLine
+            << "\n";
+        file = included.IncludedFromFile;
+    }
 }
 
-// Loads and assembles the source in this process, as quillo will: the loaded lines map the
-// report's line numbers to files, and the passes tell the image's name and whether NOLOG holds.
-bool PreviewRun(Launch& launch)
+// The first line of the account: what the run came to.
+std::string Outcome(const RunState& state, size_t errors, size_t warnings, size_t suppressed)
 {
-    launch.Preview = std::make_unique<RunState>();
-    RunState& state = *launch.Preview;
-    AcceptCommandLine(state, "@" + launch.Source);
-    LoadInstructionTable(state);
-    LoadSourceWithOrigins(state);
-    if (!state.MainSourceLoaded)
-        return false;
-    RunPasses(state);
-    return true;
-}
-
-int CheckArguments(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
-{
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-        out << Usage;
-        return RunClean;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        out << "quillo-run " << QUILLO_VERSION << "\n";
-        return RunClean;
-    }
-    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] == '-') {
-        err << "quillo-run: unknown option " << arguments[0] << "\nUsage: quillo-run SOURCE (or --help)\n";
-        return NothingAssembled;
-    }
-    if (arguments.size() != 1 || arguments[0].empty()) {
-        err << "quillo-run: give one source file\nUsage: quillo-run SOURCE (or --help)\n";
-        return NothingAssembled;
-    }
-    return -1;
+    std::string outcome = errors == 0 ? "no fatal errors" : Counted(errors, "fatal error", "fatal errors");
+    if (suppressed > 0)
+        outcome += " in the report (NOERROR kept " + Counted(suppressed, "error", "errors") + " out of it)";
+    if (warnings > 0)
+        outcome += ", " + Counted(warnings, "warning", "warnings");
+    if (state.NoLogFlag)
+        outcome += "; no report was written (the source contains NOLOG)";
+    return outcome;
 }
 
 }  // namespace
 
 int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    int status = CheckArguments(arguments, out, err);
-    if (status >= 0)
-        return status;
+    RunOptions options;
+    std::string problem;
+    if (!ParseRunOptions(arguments, options, problem)) {
+        err << "quillo-run: " << problem << "\nUsage: quillo-run [OPTIONS] SOURCE (or --help)\n";
+        return NothingAssembled;
+    }
+    if (options.Help) {
+        out << RunUsage;
+        return RunClean;
+    }
+    if (options.Version) {
+        out << "quillo-run " << QUILLO_VERSION << "\n";
+        return RunClean;
+    }
+    if (!options.InspectImage.empty())
+        return RunInspect(options, out, err);
 
-    Launch launch;
+    Account account;
     std::error_code error;
-    launch.WorkingFolder = fs::current_path(error);
-    // quillo resolves relative paths from its own folder; an absolute path means what the user meant.
-    launch.Source = ResolveSourcePath(NarrowPath(fs::absolute(NativePath(arguments[0]), error).lexically_normal()));
-    const std::string shownSource = DisplayPath(launch.Source, launch.WorkingFolder);
-    fs::file_status sourceStatus = fs::status(NativePath(launch.Source), error);
+    account.WorkingFolder = fs::current_path(error);
+    // The assembler resolves relative paths from its own folder; an absolute path means what the user meant.
+    account.Source =
+        ResolveSourcePath(NarrowPath(fs::absolute(NativePath(options.Source), error).lexically_normal()));
+    const std::string shownSource = DisplayPath(account.Source, account.WorkingFolder);
+    fs::file_status sourceStatus = fs::status(NativePath(account.Source), error);
     if (!fs::exists(sourceStatus)) {
         err << "quillo-run: " << shownSource << ": no such file\n";
         return NothingAssembled;
@@ -264,54 +258,35 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         return NothingAssembled;
     }
 
-    launch.QuilloFolder = ProgramFolder();
-    const std::string quillo = NarrowPath(NativePath(launch.QuilloFolder) / QuilloFileName());
-    if (!fs::is_regular_file(NativePath(quillo), error)) {
-        err << "quillo-run: quillo was not found beside quillo-run, in " << launch.QuilloFolder << "\n";
-        return NothingAssembled;
-    }
-
     // The same working folder as quillo's, so that INCBIN names are found alike.
     SetWorkingFolderToProgramFolder();
-    if (!PreviewRun(launch)) {
+    auto state = std::make_unique<RunState>();
+    account.State = state.get();
+    AcceptCommandLine(*state, "@" + account.Source);
+    LoadInstructionTable(*state);
+    state->RecordForTools = true;
+    AssembleInMemory(*state);
+    if (!state->MainSourceLoaded) {
         err << "quillo-run: " << shownSource << ": cannot be read\n";
         return NothingAssembled;
     }
-    const RunState& preview = *launch.Preview;
-    const std::string imagePath = ReplaceExtension(preview.OutputPath, preview.OutputExtension);
+    OutputsWritten written = WriteOutputs(*state);
+    const std::string& imagePath = state->OutputPath;
     const std::string reportPath = ReplaceExtension(imagePath, ".log");
-    const bool reportExpected = !preview.NoLogFlag;
-    const bool reportReplacesImage = reportExpected && imagePath == reportPath;
+    const bool reportReplacesImage = !state->NoLogFlag && imagePath == reportPath;
 
-    FileSnapshot imageBefore = TakeSnapshot(imagePath);
-    FileSnapshot reportBefore = TakeSnapshot(reportPath);
-    ProcessResult run = RunWithElement0(quillo, "@" + launch.Source);
-    if (run.Outcome == ProcessOutcome::NotStarted) {
-        err << "quillo-run: " << quillo << " could not be started: " << run.Problem << "\n";
-        return NothingAssembled;
+    size_t errors = 0, warnings = 0, suppressed = 0;
+    for (const Diagnostic& diagnostic : state->Diagnostics) {
+        if (diagnostic.Level == Severity::Error)
+            ++errors;
+        else
+            ++warnings;
+        suppressed += diagnostic.Suppressed ? 1 : 0;
     }
-    if (run.Outcome == ProcessOutcome::Abnormal) {
-        err << "quillo-run: quillo ended abnormally (" << run.Problem << ") on " << shownSource << "\n";
-        return NothingAssembled;
-    }
-    const bool reportWritten = reportExpected && WrittenSince(reportBefore);
-    const bool imageWritten = reportReplacesImage ? reportWritten : WrittenSince(imageBefore);
 
-    ReportContents report;
-    if (reportWritten)
-        report = ReadReportText(ReadWholeFile(reportPath).Bytes);
-
-    out << "Assembled " << shownSource << ": ";
-    if (!reportExpected)
-        out << "no report was written (the source contains NOLOG)\n";
-    else if (!reportWritten)
-        out << "no report\n";
-    else if (report.Errors.empty())
-        out << "no fatal errors\n";
-    else
-        out << Counted(report.Errors.size(), "fatal error", "fatal errors") << "\n";
-    if (imageWritten) {
-        out << NameColumn("image") << DisplayPath(imagePath, launch.WorkingFolder);
+    out << "Assembled " << shownSource << ": " << Outcome(*state, errors, warnings, suppressed) << "\n";
+    if (written.Image) {
+        out << NameColumn("image") << DisplayPath(imagePath, account.WorkingFolder);
         if (reportReplacesImage) {
             out << " (replaced by the report, which has the same name)\n";
         } else {
@@ -319,22 +294,40 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
             out << " (" << Counted(size, "byte", "bytes") << ")\n";
         }
     }
-    if (reportWritten)
-        out << NameColumn("report") << DisplayPath(reportPath, launch.WorkingFolder) << "\n";
-    for (const std::string& line : report.SummaryLines)
-        out << ReadableSummaryLine(launch, line) << "\n";
+    if (written.Report)
+        out << NameColumn("report") << DisplayPath(reportPath, account.WorkingFolder) << "\n";
+    // The report counts only duplicate definitions as warnings; the account counts what it shows,
+    // in the place the report gives its count.
+    bool warningsShown = warnings == 0;
+    for (int entry = 1; entry <= state->SummaryList.Count; ++entry) {
+        std::string_view line = state->SummaryList.Entries[entry];
+        if (line.starts_with("[WARNINGS]="))
+            continue;
+        if (!warningsShown && ComesAfterWarnings(line)) {
+            out << NameColumn("warnings") << warnings << "\n";
+            warningsShown = true;
+        }
+        out << ReadableSummaryLine(account, line) << "\n";
+    }
+    if (!warningsShown)
+        out << NameColumn("warnings") << warnings << "\n";
+    // The outputs for other tools, from the same run.
+    const bool extrasWritten = WriteExtraOutputs(*state, options, account.WorkingFolder, out, err);
 
     // The account comes first also where the two streams share one window.
     out.flush();
-    for (const ReportError& fatal : report.Errors)
-        PrintFatalError(launch, fatal, err);
-    if (!imageWritten)
-        err << "quillo-run: the image could not be written: " << DisplayPath(imagePath, launch.WorkingFolder) << "\n";
-    if (reportExpected && !reportWritten)
-        err << "quillo-run: the report could not be written: " << DisplayPath(reportPath, launch.WorkingFolder)
+    for (const Diagnostic& diagnostic : state->Diagnostics)
+        if (diagnostic.Level == Severity::Error || !options.NoWarnings)
+            PrintDiagnostic(account, diagnostic, err);
+    if (!written.Image)
+        err << "quillo-run: the image could not be written: " << DisplayPath(imagePath, account.WorkingFolder) << "\n";
+    if (!state->NoLogFlag && !written.Report)
+        err << "quillo-run: the report could not be written: " << DisplayPath(reportPath, account.WorkingFolder)
             << "\n";
 
-    if (!imageWritten || (reportExpected && !reportWritten))
+    if (!written.Image || (!state->NoLogFlag && !written.Report) || !extrasWritten)
         return NothingAssembled;
-    return report.Errors.empty() ? RunClean : RunWithErrors;
+    if (errors > 0 || (options.WarningsAsErrors && warnings > 0))
+        return RunWithErrors;
+    return RunClean;
 }

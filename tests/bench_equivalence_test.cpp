@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
+#include "reference_tools.h"
 #include "source_generator.h"
 #include "startup.h"
 #include "test_support.h"
@@ -129,14 +129,14 @@ TEST(BenchSource, FillsTheSourceLineCapacityAndAssemblesWithoutErrors)
 
 TEST(BenchSource, IsAcceptedByPasmoWithTheSameSize)
 {
-    if (std::system("command -v pasmo >/dev/null 2>&1") != 0)
+    if (!ProgramOnPath("pasmo"))
         GTEST_SKIP() << "pasmo is not installed";
     TempFolder folder;
     BenchSourceFigures figures;
     folder.Write("bench.asm", GenerateBenchSource({4000, 11}, &figures));
-    std::string command = "pasmo --bin '" + folder / "bench.asm" + "' '" + folder / "bench.bin" + "' >/dev/null 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str()));
-    EXPECT_EQ(static_cast<size_t>(figures.CodeBytes), ReadFileBytes(folder / "bench.bin").size());
+    PasmoRun pasmo = RunPasmo(folder.Path().string(), "bench");
+    ASSERT_EQ(0, pasmo.Status) << pasmo.Messages;
+    EXPECT_EQ(static_cast<size_t>(figures.CodeBytes), pasmo.Code.size());
 }
 
 TEST(BenchEquivalence, FastAndReferencePathsWriteTheSameFiles)

@@ -142,20 +142,3 @@ TEST(ExpressionsTest, DigitReadersWorkModulo65536)
     EXPECT_EQ(0x8000, ParseBinary("1000000000000000"));
     EXPECT_EQ(65521, ParseBinary(std::string(1000, 'F')));
 }
-
-TEST(ExpressionsTest, FindNextCommaGivesOneBasedPositionOrLength)
-{
-    struct CommaCase {
-        int Start;
-        std::string Text;
-        int Expected;
-    };
-    const CommaCase cases[] = {
-        {1, "1,2", 2},   {2, "1,2", 2},  {3, "1,2,3", 4}, {1, "123", 3},
-        {1, "12,", 3},   {4, "1,2", 3},  {9, "1,2", 3},   {1, "", 0},
-        {1, ",", 1},     {0, ",1", 1},
-    };
-    for (const CommaCase& test : cases)
-        EXPECT_EQ(test.Expected, FindNextComma(test.Start, test.Text))
-            << "start " << test.Start << " text \"" << test.Text << "\"";
-}

@@ -29,6 +29,7 @@ TEST(PortableLookup, ResolvesCaseAndBackslashesButPrefersExactNames)
         {root + "LIB.ASM", root + "lib.asm"},
         {root + "lib.asm", root + "lib.asm"},
         {root + "SUB\\DEEPER\\X.ASM", root + "sub/deeper/x.asm"},
+        {root + "SUB\\DEEPER", root + "sub/deeper"},
         {root + "Sub/Deeper\\x.Asm", root + "sub/deeper/x.asm"},
         {root + "BOTH.ASM", root + "BOTH.ASM"},
         {root + "both.asm", root + "both.asm"},
@@ -38,7 +39,6 @@ TEST(PortableLookup, ResolvesCaseAndBackslashesButPrefersExactNames)
     for (const auto& [written, found] : cases)
         EXPECT_EQ(found, ResolveSourcePath(written)) << written;
 
-    EXPECT_TRUE(PathExists(root + "SUB\\DEEPER"));
     FileContents contents = ReadWholeFile(root + "LIB.ASM");
     EXPECT_EQ(FileStatus::Ok, contents.Status);
     EXPECT_EQ("lower", contents.Bytes);

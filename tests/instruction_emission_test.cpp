@@ -22,13 +22,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,18 +47,6 @@ std::string SourceHex(int value)
     char text[16];
     std::snprintf(text, sizeof text, "%X", value);
     return std::isalpha(static_cast<unsigned char>(text[0])) ? std::string("0") + text : text;
-}
-
-// "DD 36 05 12"
-std::string HexBytes(const std::vector<int>& bytes)
-{
-    std::string text;
-    for (int byte : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(hex);
-    }
-    return text;
 }
 
 // The half index registers by page, as the table names them, as pasmo and z80dasm name them,
@@ -392,21 +376,11 @@ TEST_F(InstructionEmission, PasmoAssemblesTheSameBytes)
         source += Label(static_cast<int>(n)) + ": " + statements[n].Pasmo + "\n";
     source += Label(static_cast<int>(statements.size())) + ":\n";
     folder.Write("statements.asm", source);
-    std::string command = "pasmo --bin '" + folder / "statements.asm" + "' '" + folder / "statements.bin" + "' '" +
-                          folder / "statements.sym" + "' >'" + folder / "pasmo.out" + "' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << command << "\n" << ReadFileBytes(folder / "pasmo.out");
-
-    // The symbol file holds lines such as "T1234\t\tEQU 00010H".
-    std::map<int, int> pasmoAddress;
-    std::ifstream symbols(folder / "statements.sym");
-    static const std::regex symbol(R"(^T(\d+)\s+EQU\s+([0-9A-F]+)H\s*$)");
-    for (std::string line; std::getline(symbols, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, symbol))
-            pasmoAddress[std::stoi(match[1])] = std::stoi(match[2], nullptr, 16);
-    }
+    PasmoRun pasmo = RunPasmo(folder.Path().string(), "statements");
+    ASSERT_EQ(0, pasmo.Status) << pasmo.Messages;
+    std::map<int, int>& pasmoAddress = pasmo.AddressOfLabel;
     ASSERT_EQ(statements.size() + 1, pasmoAddress.size());
-    std::string code = ReadFileBytes(folder / "statements.bin");
+    const std::string& code = pasmo.Code;
 
     std::set<int> proven;
     for (int n = 0; n < static_cast<int>(statements.size()); ++n) {
@@ -437,23 +411,9 @@ TEST_F(InstructionEmission, Z80dasmReadsTheBytesAsTheStatement)
         image += static_cast<char>(assembled.CodeBuffer[at]);
     image += '\0';
     folder.Write("code.bin", image);
-    std::string command = "z80dasm -u -a -t -g 0 -o '" + folder / "code.asm" + "' '" + folder / "code.bin" + "' 2>'" +
-                          folder / "z80dasm.err" + "'";
-    ASSERT_EQ(0, std::system(command.c_str())) << command << "\n" << ReadFileBytes(folder / "z80dasm.err");
-
-    // z80dasm -a -t ends each line with ";address<TAB>bytes<TAB>characters".
-    struct DisassembledLine {
-        std::string Text;
-        std::string Bytes;  // "dd 7e 34 "
-    };
-    std::map<int, DisassembledLine> lines;
-    static const std::regex lineForm(R"(^\t(.*?)\s*;([0-9a-f]{4})\t((?:[0-9a-f]{2} )+)\t.*$)");
-    std::ifstream in(folder / "code.asm");
-    for (std::string text; std::getline(in, text);) {
-        std::smatch match;
-        if (std::regex_match(text, match, lineForm))
-            lines[std::stoi(match[2], nullptr, 16)] = {match[1], match[3]};
-    }
+    Z80dasmRun disassembly = RunZ80dasm(folder.Path().string(), "code");
+    ASSERT_EQ(0, disassembly.Status) << disassembly.Messages;
+    const std::map<int, DisassembledLine>& lines = disassembly.Lines;
 
     std::set<int> proven;
     for (int n = 0; n < static_cast<int>(statements.size()); ++n) {
@@ -471,7 +431,7 @@ TEST_F(InstructionEmission, Z80dasmReadsTheBytesAsTheStatement)
             std::string target = (offset < 0 ? "$" : "$+") + std::to_string(offset);
             expected = expected.substr(0, expected.rfind(LowerCase(Label(statement.Target)))) + target;
         }
-        EXPECT_EQ(LowerCase(HexBytes(EmittedBytes(n))) + " ", line->second.Bytes)
+        EXPECT_EQ(Z80dasmBytes(EmittedBytes(n)), line->second.Bytes)
             << Name(n) << ": z80dasm decodes another length, as " << read;
         EXPECT_EQ(expected, read) << Name(n);
         proven.insert(statement.Row);

@@ -16,13 +16,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,37 +188,10 @@ void WriteBinary(const std::string& path, const std::vector<int>& bytes)
     std::ofstream(path, std::ios::binary) << data;
 }
 
-std::string HexBytes(const std::vector<int>& bytes)
-{
-    std::string text;
-    for (int byte : bytes)
-        text += ToolHex(byte, 2).substr(1, 2) + " ";
-    return text;
-}
-
 std::string RowName(const RunState& state, int row)
 {
     return "row " + std::to_string(row) + " \"" + state.Instructions.Templates[row] + "\" [" +
            HexBytes(RowBytes(state, row)) + "]";
-}
-
-struct DisassembledLine {
-    std::string Text;
-    std::string Bytes;  // as z80dasm prints them: "dd 7e 34 "
-};
-
-// z80dasm -a -t ends each line with ";address<TAB>bytes<TAB>characters".
-std::map<int, DisassembledLine> ReadDisassembly(const std::string& path)
-{
-    static const std::regex line(R"(^\t(.*?)\s*;([0-9a-f]{4})\t((?:[0-9a-f]{2} )+)\t.*$)");
-    std::map<int, DisassembledLine> lines;
-    std::ifstream in(path);
-    for (std::string text; std::getline(in, text);) {
-        std::smatch match;
-        if (std::regex_match(text, match, line))
-            lines[std::stoi(match[2], nullptr, 16)] = {match[1], match[3]};
-    }
-    return lines;
 }
 
 class InstructionTableReferenceTest : public ::testing::Test {
@@ -252,10 +222,9 @@ TEST_F(InstructionTableReferenceTest, Z80dasmReadsEveryRowAsItsTemplate)
     }
     WriteBinary(folder / "rows.bin", image);
     folder.Write("rows.blk", blockList);
-    std::string command = "z80dasm -u -a -t -g 0 -b '" + folder / "rows.blk" + "' -o '" + folder / "rows.asm" + "' '" +
-                          folder / "rows.bin" + "' 2>'" + folder / "z80dasm.err" + "'";
-    ASSERT_EQ(0, std::system(command.c_str())) << command << "\n" << ReadFileBytes(folder / "z80dasm.err");
-    std::map<int, DisassembledLine> lines = ReadDisassembly(folder / "rows.asm");
+    Z80dasmRun disassembly = RunZ80dasm(folder.Path().string(), "rows", true);
+    ASSERT_EQ(0, disassembly.Status) << disassembly.Messages;
+    const std::map<int, DisassembledLine>& lines = disassembly.Lines;
 
     int provenInstructions = 0;
     int provenUndefined = 0;
@@ -277,7 +246,7 @@ TEST_F(InstructionTableReferenceTest, Z80dasmReadsEveryRowAsItsTemplate)
         // register z ("bit 0,(ix+034h) & ld b,(ix+034h)"); BIT writes nothing, so only the test counts.
         if (StartsWith(read, "bit ") && read.find(" & ") != std::string::npos)
             read.erase(read.find(" & "));
-        EXPECT_EQ(HexBytes(RowBytes(*state, row)), line->second.Bytes)
+        EXPECT_EQ(Z80dasmBytes(RowBytes(*state, row)), line->second.Bytes)
             << RowName(*state, row) << ": z80dasm decodes another length, as " << read;
         EXPECT_EQ(DisassemblerSpelling(text, page, state->Instructions.Lengths[row]), read) << RowName(*state, row);
         ++provenInstructions;
@@ -303,20 +272,10 @@ TEST_F(InstructionTableReferenceTest, PasmoAssemblesEveryTemplateToTheRowFound)
     }
     source += "T9999: nop\n";
     folder.Write("templates.asm", source);
-    std::string command = "pasmo --bin '" + folder / "templates.asm" + "' '" + folder / "templates.bin" + "' '" +
-                          folder / "templates.sym" + "' >'" + folder / "pasmo.out" + "' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << command << "\n" << ReadFileBytes(folder / "pasmo.out");
-
-    // The symbol file holds lines such as "T1234\t\tEQU 00010H".
-    std::map<int, int> addressOfRow;
-    std::ifstream symbols(folder / "templates.sym");
-    static const std::regex symbol(R"(^T(\d+)\s+EQU\s+([0-9A-F]+)H\s*$)");
-    for (std::string line; std::getline(symbols, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, symbol))
-            addressOfRow[std::stoi(match[1])] = std::stoi(match[2], nullptr, 16);
-    }
-    std::string code = ReadFileBytes(folder / "templates.bin");
+    PasmoRun pasmo = RunPasmo(folder.Path().string(), "templates");
+    ASSERT_EQ(0, pasmo.Status) << pasmo.Messages;
+    std::map<int, int>& addressOfRow = pasmo.AddressOfLabel;
+    const std::string& code = pasmo.Code;
     ASSERT_EQ(rows.size() + 1, addressOfRow.size());
 
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -2,17 +2,10 @@
 // beside it; the expected accounts are worked out by hand from the sources in each test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 
-#include "report_reading.h"
-#include "source_locations.h"
+#include "process.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,26 +24,14 @@ LauncherRun RunCapturing(const std::string& program, const std::vector<std::stri
     TempFolder capture;
     const std::string outPath = capture / "out";
     const std::string errPath = capture / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> all{program};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ProcessRequest request{program, {program}};
+    request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
+    request.OutputFile = outPath;
+    request.ErrorFile = errPath;
+    request.WorkingFolder = folder;
 
     LauncherRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    run.Status = ShellStatus(RunProcess(request));
     run.Out = ReadFileBytes(outPath);
     run.Err = ReadFileBytes(errPath);
     return run;
@@ -135,22 +116,26 @@ TEST(LauncherRunTest, FatalErrorsPointAtTheirFileLineAndStatement)
               "  first error:   lib.asm:2: LDX A,5\n"
               "  fatal errors:  4\n",
               MaskElapsed(run.Out));
-    EXPECT_EQ("lib.asm:2:9: error: Syntax Error\n"
+    // Each error keeps the report's message, says what is wrong and marks the token.
+    EXPECT_EQ("lib.asm:2:9: error: Syntax Error: unknown instruction LDX; did you mean LD, LDD or LDI?\n"
               "        LDX A,5\n"
-              "        ^\n"
+              "        ^~~\n"
               "  included from main.asm:3\n"
-              "lib.asm:3:9: error: Jump Relative Out of Range\n"
+              // 200H - (0001H + 2) = 1FDH = 509.
+              "lib.asm:3:12: error: Jump Relative Out of Range: the target 0200H is 509 bytes ahead; JR and DJNZ "
+              "reach 128 bytes back and 127 ahead: use JP\n"
               "HERE:   JR 200H\n"
-              "        ^\n"
+              "           ^~~~\n"
               "  included from main.asm:3\n"
-              "main.asm:4:8: error: Syntax Error\n"
+              "main.asm:4:8: error: Syntax Error: unknown instruction BAD; did you mean PAD, ADC or ADD?\n"
               "START:\tBAD\n"
-              "      \t^\n"
-              "main.asm:5:9: error: file not found: nothing.bin\n"
-              "        INCBIN \"nothing.bin\"\n"
-              "        ^\n"
-              "  note: INCBIN looks for a relative name in the folder of quillo, " +
-                  QuilloFolder() + "\n",
+              "      \t^~~\n"
+              "main.asm:5:16: error: file not found: nothing.bin: INCBIN names are relative to the folder of the "
+              "assembler's program file, " +
+                  QuilloFolder() +
+                  "\n"
+                  "        INCBIN \"nothing.bin\"\n"
+                  "               ^~~~~~~~~~~~~\n",
               run.Err);
 }
 
@@ -162,10 +147,11 @@ TEST(LauncherRunTest, LoadingAndCapacityErrorsStillNameAPlace)
     folder.Write("inner.asm", "; inner\nX:      INCLUDE \"gone.asm\" ; not there\n");
     LauncherRun missing = RunLauncherIn(folder.Path(), {"outer.asm"});
     EXPECT_EQ(1, missing.Status);
-    EXPECT_EQ("inner.asm:2:9: error: File gone.asm Not Found\n"
-              "X:      INCLUDE \"gone.asm\" ; not there\n"
-              "        ^\n"
-              "  included from outer.asm:2\n",
+    EXPECT_EQ("inner.asm:2:17: error: File gone.asm Not Found: looked for " + (folder / "gone.asm") +
+                  ": include names are relative to the main source's folder\n"
+                  "X:      INCLUDE \"gone.asm\" ; not there\n"
+                  "                ^~~~~~~~~~\n"
+                  "  included from outer.asm:2\n",
               missing.Err);
 
     // One line more than the loader holds: the error names no loaded line.
@@ -193,9 +179,15 @@ TEST(LauncherRunTest, NologLeavesTheOlderReportUnread)
     fs::last_write_time(folder / "quiet.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
     LauncherRun run = RunLauncherIn(folder.Path(), {"quiet.asm"});
     EXPECT_EQ(0, run.Status);
-    EXPECT_EQ("Assembled quiet.asm: no report was written (the source contains NOLOG)\n"
-              "  image:         quiet.kqt (169 bytes)\n",
-              run.Out);
+    EXPECT_EQ("Assembled quiet.asm: no fatal errors; no report was written (the source contains NOLOG)\n"
+              "  image:         quiet.kqt (169 bytes)\n"
+              "  source:        quiet.asm\n"
+              "  processor:     Z80\n"
+              "  elapsed:       * s\n"
+              "  code size:     0001H (1 byte)\n"
+              "  instructions:  1\n"
+              "  checksum:      0000H\n",
+              MaskElapsed(run.Out));
     EXPECT_EQ("", run.Err);
     EXPECT_EQ(older, ReadFileBytes(folder / "quiet.log"));
 }
@@ -248,12 +240,13 @@ TEST(LauncherRunTest, NothingAssembledGivesStatusTwo)
     EXPECT_EQ(2, notAFile.Status);
     EXPECT_EQ("quillo-run: dir.asm: not a file\n", notAFile.Err);
 
-    // A launcher without quillo beside it.
+    // quillo-run assembles in its own process: it needs no quillo beside it.
     fs::copy_file(QUILLO_RUN_PROGRAM, folder / "quillo-run");
     folder.Write("a.asm", "        NOP\n");
     LauncherRun alone = RunCapturing(folder / "quillo-run", {"a.asm"}, folder.Path());
-    EXPECT_EQ(2, alone.Status);
-    EXPECT_EQ("quillo-run: quillo was not found beside quillo-run, in " + folder.Path().string() + "\n", alone.Err);
+    EXPECT_EQ(0, alone.Status);
+    EXPECT_EQ("", alone.Err);
+    EXPECT_TRUE(fs::exists(folder / "a.kqt"));
 }
 
 TEST(LauncherRunTest, OutputsThatCannotBeWrittenAreNamed)
@@ -282,17 +275,17 @@ TEST(LauncherRunTest, OptionsAndUsage)
     TempFolder folder;
     LauncherRun help = RunLauncherIn(folder.Path(), {"--help"});
     EXPECT_EQ(0, help.Status);
-    EXPECT_EQ("Usage: quillo-run SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
+    EXPECT_EQ("Usage: quillo-run [OPTIONS] SOURCE\n", help.Out.substr(0, help.Out.find('\n') + 1));
     LauncherRun version = RunLauncherIn(folder.Path(), {"--version"});
     EXPECT_EQ(0, version.Status);
-    EXPECT_EQ("quillo-run 1.0.0\n", version.Out);
+    EXPECT_EQ("quillo-run " QUILLO_VERSION "\n", version.Out);
 
     const std::vector<std::string> wrong[] = {{}, {"a.asm", "b.asm"}, {"--list"}};
     for (const std::vector<std::string>& arguments : wrong) {
         LauncherRun run = RunLauncherIn(folder.Path(), arguments);
         EXPECT_EQ(2, run.Status);
         EXPECT_EQ("", run.Out);
-        EXPECT_NE(std::string::npos, run.Err.find("Usage: quillo-run SOURCE (or --help)\n"));
+        EXPECT_NE(std::string::npos, run.Err.find("Usage: quillo-run [OPTIONS] SOURCE (or --help)\n"));
     }
 }
 
@@ -318,48 +311,97 @@ TEST(LauncherRunTest, ExamplesAssembleWithoutErrors)
     EXPECT_GE(examples, 4);
 }
 
-TEST(StatementColumnTest, FindsTheStatementAfterTheLabel)
+}  // namespace
+
+namespace {
+
+TEST(LauncherAccountTest, NologAndNoerrorHideNothingFromTheAccount)
 {
-    struct Case {
-        const char* Line;
-        int Column;
-    };
-    const Case cases[] = {
-        {"        NOP", 9},
-        {"START:  LD A,1", 9},
-        {"START:\tLD A,1", 8},
-        {"\t\tLD A,1", 3},
-        {"A: B: LD A,1", 4},               // only the first colon ends a label
-        {"  .X: NOP", 7},
-        {": NOP", 3},                       // a colon at the start opens an empty label
-        {"::X: NOP", 6},
-        {"  DEFM \"A:B\"", 3},              // a colon in quotes ends no label
-        {"DEFB ':'", 1},                    // nor does a character literal
-        {"  LD A,1 ; time: 5", 3},          // nor one in a comment
-        {"LABEL:", 0},
-        {"LABEL: ; comment", 0},
-        {"", 0},
-        {"INCLUDE C:\\X.ASM", 11},          // the drive's colon ends the label field
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.Column, StatementColumn(c.Line)) << c.Line;
+    TempFolder folder;
+    // NOLOG: no report, but the fatal error is shown and the status says so.
+    folder.Write("quiet.asm", "        NOLOG\n        LDX A,5\n");
+    LauncherRun quiet = RunLauncherIn(folder.Path(), {"quiet.asm"});
+    EXPECT_EQ(1, quiet.Status);
+    EXPECT_EQ("Assembled quiet.asm: 1 fatal error; no report was written (the source contains NOLOG)\n",
+              quiet.Out.substr(0, quiet.Out.find('\n') + 1));
+    EXPECT_EQ(0u, quiet.Err.find("quiet.asm:2:9: error: Syntax Error: unknown instruction LDX"));
+    EXPECT_FALSE(fs::exists(folder / "quiet.log"));
+
+    // NOERROR: the report has no fatal error, the account shows what it kept out, status 0.
+    folder.Write("lenient.asm", "        LDX A,5\n        NOERROR\n");
+    LauncherRun lenient = RunLauncherIn(folder.Path(), {"lenient.asm"});
+    EXPECT_EQ(0, lenient.Status);
+    EXPECT_EQ("Assembled lenient.asm: no fatal errors in the report (NOERROR kept 1 error out of it), 1 warning\n",
+              lenient.Out.substr(0, lenient.Out.find('\n') + 1));
+    EXPECT_EQ("lenient.asm:1:9: warning: Syntax Error: unknown instruction LDX; did you mean LD, LDD or LDI?\n"
+              "        LDX A,5\n"
+              "        ^~~\n"
+              "  note: NOERROR keeps this fatal error out of the report\n",
+              lenient.Err);
+    EXPECT_EQ(std::string::npos, ReadFileBytes(folder / "lenient.log").find("[FATALERRORS]="));
 }
 
-TEST(ReportReadingTest, SummaryAndErrorRecords)
+TEST(LauncherAccountTest, WarningsCanBeSilencedOrMadeFatal)
 {
-    ReportContents report = ReadReportText(
-        "[FILE]=x.asm\r\n[CPU]=Z80\r\n\r\n\r\n"
-        "[STRUCTURES]\r\n[ERRORS]\r\n\r\n[CODE]\r\n1     0000  00          NOP\r\nSyntax Error\r\n"
-        "\r\n[ERRORS]\r\n2       Syntax Error\r\n12345678File  a b Not Found\r\n");
-    EXPECT_EQ((std::vector<std::string>{"[FILE]=x.asm", "[CPU]=Z80"}), report.SummaryLines);
-    ASSERT_EQ(2u, report.Errors.size());
-    EXPECT_EQ(2, report.Errors[0].Line);
-    EXPECT_EQ("Syntax Error", report.Errors[0].Message);
-    EXPECT_EQ(12345678, report.Errors[1].Line);
-    EXPECT_EQ("File  a b Not Found", report.Errors[1].Message);
+    TempFolder folder;
+    // 100 is 100H: LD A takes its low byte, 00H.
+    folder.Write("trap.asm", "        LD A,100\n");
+    LauncherRun plain = RunLauncherIn(folder.Path(), {"trap.asm"});
+    EXPECT_EQ(0, plain.Status);
+    EXPECT_EQ("trap.asm:1:14: warning: 100 is 0100H, too large for a byte: 00H is stored: numbers are hexadecimal: "
+              "100 is 100H, decimal 100 is written 64H\n"
+              "        LD A,100\n"
+              "             ^~~\n",
+              plain.Err);
+    EXPECT_NE(std::string::npos, plain.Out.find("  warnings:      1\n"));
 
-    // A structure named [ERRORS] is no errors section.
-    EXPECT_TRUE(ReadReportText("[FILE]=x.asm\n\n\n[STRUCTURES]\n[ERRORS]\n\n[CODE]\n").Errors.empty());
+    LauncherRun silent = RunLauncherIn(folder.Path(), {"-w", "trap.asm"});
+    EXPECT_EQ(0, silent.Status);
+    EXPECT_EQ("", silent.Err);
+
+    LauncherRun strict = RunLauncherIn(folder.Path(), {"trap.asm", "--werror"});
+    EXPECT_EQ(1, strict.Status);
+    EXPECT_EQ(plain.Err, strict.Err);
+}
+
+// The outputs of quillo-run are those of quillo, byte for byte, on every fixture and example.
+TEST(LauncherAccountTest, OutputsAreTheAssemblersOwn)
+{
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(QUILLO_TEST_DATA) + "/e2e"))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLO_EXAMPLES))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    ASSERT_GE(sources.size(), 15u);
+    auto maskElapsed = [](std::string report) {
+        size_t at = report.find("[ELAPSED]=");
+        if (at != std::string::npos)
+            report.replace(at, report.find('\r', at) - at, "[ELAPSED]=*");
+        return report;
+    };
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.string());
+        TempFolder byQuillo, byLauncher;
+        // Each copy keeps the source's folder with it, for its includes.
+        fs::copy(source.parent_path(), byQuillo.Path(), fs::copy_options::recursive);
+        fs::copy(source.parent_path(), byLauncher.Path(), fs::copy_options::recursive);
+        std::string name = source.filename().string();
+        std::string element0 = "@";
+        element0.append(byQuillo / name);
+        RunProgram(QuilloProgram(), element0);
+        RunLauncherIn(byLauncher.Path(), {name});
+        for (const fs::directory_entry& entry : fs::directory_iterator(byQuillo.Path())) {
+            std::string file = entry.path().filename().string();
+            if (!entry.is_regular_file() || fs::exists(source.parent_path() / file))
+                continue;  // what was there before the runs
+            ASSERT_TRUE(fs::exists(byLauncher / file)) << file;
+            std::string expected = ReadFileBytes(entry.path().string());
+            std::string actual = ReadFileBytes(byLauncher / file);
+            EXPECT_EQ(maskElapsed(expected), maskElapsed(actual)) << file;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_text.h"
 #include "normalise.h"
 #include "records.h"
 #include "symbols.h"
@@ -121,11 +122,14 @@ TEST(PassDriver, OrgBlocksAreStoredBackToBack)
     EXPECT_EQ(0x9000, LabelValue(*state, "B"));
 }
 
-TEST(PassDriver, SecondOperandOfMinusOneCountsAsAbsent)
+TEST(PassDriver, SecondOperandWorthMinusOneIsStillStored)
 {
-    // -X is 255 minus X's value: 255 - 100H = -1.
-    auto state = Assemble({"X EQU 100", " LD (IX+5),-X"});
-    EXPECT_EQ("DD 36 05 00", EmittedBytes(*state));
+    // A second operand that evaluates to -1 is present all the same: its low byte is stored,
+    // not bits 8 to 15 of the displacement. -X is 255 minus X's value: 255 - 100H = -1.
+    EXPECT_EQ("DD 36 05 FF", EmittedBytes(*Assemble({"X EQU 100", " LD (IX+5),-X"})));
+    EXPECT_EQ("FD 36 05 FF", EmittedBytes(*Assemble({"ZERO EQU 0", " LD (IY+5),ZERO-1"})));
+    // One operand of 16 bits still goes low byte first.
+    EXPECT_EQ("21 FF FF", EmittedBytes(*Assemble({"ZERO EQU 0", " LD HL,ZERO-1"})));
 }
 
 TEST(PassDriver, LinesThatProduceNothing)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_buffer.h"
 #include "test_support.h"
 
 namespace {
@@ -56,10 +57,16 @@ TEST(Records, ListingLineLayouts)
     const uint8_t byte41[] = {0x41};
     const uint8_t word[] = {0x12, 0x34};
     const uint8_t load[] = {0x21, 0x34, 0x12};
-    EXPECT_EQ("5     8000  41          DB 41H", ListingLine(5, 0x8000, byte41, 1, "DB 41H"));
-    EXPECT_EQ("6     8000  12 34       DW 1234H", ListingLine(6, 0x8000, word, 2, "DW 1234H"));
-    EXPECT_EQ("7     8000  21 34 12    LD HL,1234H", ListingLine(7, 0x8000, load, 3, "LD HL,1234H"));
-    EXPECT_EQ("7     8000              DS 0010H", ListingLine(7, 0x8000, nullptr, 0, "DS 0010H"));
+    RunState state;
+    auto listed = [&](int32_t line, const uint8_t* bytes, int byteCount, std::string_view text) {
+        state.LineIndex = line;
+        AddListingLineFor(state, 0x8000, bytes, byteCount, text);
+        return std::string(state.ListingList.Entries[state.ListingList.Count]);
+    };
+    EXPECT_EQ("5     8000  41          DB 41H", listed(5, byte41, 1, "DB 41H"));
+    EXPECT_EQ("6     8000  12 34       DW 1234H", listed(6, word, 2, "DW 1234H"));
+    EXPECT_EQ("7     8000  21 34 12    LD HL,1234H", listed(7, load, 3, "LD HL,1234H"));
+    EXPECT_EQ("7     8000              DS 0010H", listed(7, nullptr, 0, "DS 0010H"));
     EXPECT_EQ("123456FFFF  ", ListingPrefix(123456, -1));
     EXPECT_EQ("0                       ORG 8000H", OrgListingLine(0, "ORG 8000H"));
 }

@@ -1,15 +1,11 @@
 #include "test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "instruction_table.h"
-
-extern char** environ;
 
 TempFolder::TempFolder()
 {
@@ -47,20 +43,16 @@ std::string ReadFileBytes(const std::string& path)
 
 int RunProgram(const std::string& program, const std::string& element0, const std::vector<std::string>& more)
 {
-    std::vector<std::string> arguments{element0};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    ProcessRequest request{program, {element0}};
+    request.Arguments.insert(request.Arguments.end(), more.begin(), more.end());
+    return ShellStatus(RunProcess(request));
+}
+
+int ShellStatus(const ProcessResult& result)
+{
+    if (result.Outcome == ProcessOutcome::NotStarted)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return result.Outcome == ProcessOutcome::Abnormal ? 128 + result.Status : result.Status;
 }
 
 std::string QuilloProgram()
@@ -73,4 +65,45 @@ std::unique_ptr<RunState> NewRunState()
     auto state = std::make_unique<RunState>();
     LoadInstructionTable(*state);
     return state;
+}
+
+CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder)
+{
+    TempFolder capture;
+    ProcessRequest request{program, {program}};
+    request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
+    request.OutputFile = capture / "out";
+    request.ErrorFile = capture / "err";
+    request.WorkingFolder = folder;
+    CapturedRun run;
+    run.Status = ShellStatus(RunProcess(request));
+    run.Out = ReadFileBytes(request.OutputFile);
+    run.Err = ReadFileBytes(request.ErrorFile);
+    return run;
+}
+
+CapturedRun RunShellIn(const std::string& command, const std::string& folder)
+{
+    return RunCapturingIn("/bin/sh", {"-c", command}, folder);
+}
+
+std::string CopyExampleTree(const TempFolder& tree)
+{
+    namespace fs = std::filesystem;
+    fs::copy(QUILLO_EXAMPLES, tree / "examples", fs::copy_options::recursive);
+    fs::create_directories(tree / "build/bin");
+    fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
+    fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    return tree / "build/bin/quillo-run";
+}
+
+std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    return sources;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "run_state.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -41,8 +42,32 @@ std::string ReadFileBytes(const std::string& path);
 int RunProgram(const std::string& program, const std::string& element0,
                const std::vector<std::string>& more = {});
 
+// A run's status as a shell gives it: the exit status, 128 + the signal number of a killed
+// run, -1 for a program that could not be started.
+int ShellStatus(const ProcessResult& result);
+
 // The quillo program that the build made.
 std::string QuilloProgram();
 
 // A fresh run state with the instruction table loaded.
 std::unique_ptr<RunState> NewRunState();
+
+struct CapturedRun {
+    int Status = -1;  // exit status, 128 + signal number when killed, -1 when not started
+    std::string Out;
+    std::string Err;
+};
+
+// Starts program in folder with the usual argv (its own path first) and captures both streams.
+CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder);
+
+// Runs a command line with /bin/sh from folder and captures both streams.
+CapturedRun RunShellIn(const std::string& command, const std::string& folder);
+
+// The examples copied under tree/examples, with quillo and quillo-run in tree/build/bin, so that
+// relative INCBIN names count from bin/ as they do in the build tree. Returns quillo-run's path.
+std::string CopyExampleTree(const TempFolder& tree);
+
+// The example sources (".asm") below folder, sorted.
+std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& folder);

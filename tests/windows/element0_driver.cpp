@@ -4,7 +4,7 @@
 //
 // Usage: element0_driver PROGRAM FOLDER ELEMENT0...
 // Makes FOLDER the current folder (the program starts there), then runs PROGRAM for each
-// ELEMENT0 in turn through the launcher's own CreateProcess call. Prints a line for each run
+// ELEMENT0 in turn through the project's one CreateProcess call (RunProcess). Prints a line for each run
 // that did not end with status 0; exit status 0 when every run did, 1 otherwise, 2 on misuse.
 #include <windows.h>
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     }
     int failures = 0;
     for (int i = 3; i < argc; ++i) {
-        ProcessResult result = RunWithElement0(argv[1], argv[i]);
+        ProcessResult result = RunProcess({argv[1], {argv[i]}});
         if (result.Outcome == ProcessOutcome::Finished && result.Status == 0)
             continue;
         ++failures;

@@ -1,6 +1,9 @@
-#include "run_state.h"
+#include "code_buffer.h"
+
+#include <algorithm>
 
 #include "records.h"
+#include "wrapping_sum.h"
 
 void StoreCodeByte(RunState& state, int32_t index, int32_t value)
 {
@@ -10,15 +13,6 @@ void StoreCodeByte(RunState& state, int32_t index, int32_t value)
     }
     state.CodeBuffer[index] = static_cast<uint8_t>(value & 0xFF);
 }
-
-namespace {
-
-int32_t WrappingSum(int32_t value, int64_t count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(count));
-}
-
-}  // namespace
 
 void AdvanceCounters(RunState& state, int64_t count)
 {
@@ -31,4 +25,16 @@ void EmitByte(RunState& state, int32_t value)
 {
     StoreCodeByte(state, state.CodeIndex, value);
     AdvanceCounters(state, 1);
+}
+
+int32_t SumCodeBytes(const RunState& state, int64_t first, int64_t last)
+{
+    int64_t from = first < 0 ? 0 : first;
+    // The bytes never written are 0 and add nothing.
+    const std::vector<uint8_t>& written = state.CodeBuffer.Written();
+    int64_t to = std::min<int64_t>(last, static_cast<int64_t>(written.size()) - 1);
+    int32_t sum = 0;
+    for (int64_t i = from; i <= to; ++i)
+        sum += written[static_cast<size_t>(i)];
+    return sum;
 }

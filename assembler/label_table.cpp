@@ -1,0 +1,93 @@
+#include "label_table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "records.h"
+
+namespace {
+
+size_t FirstSlot(const LabelTable& labels, std::string_view name)
+{
+    return HashText(name) & (labels.Slots.size() - 1);
+}
+
+size_t NextSlot(const LabelTable& labels, size_t slot)
+{
+    return (slot + 1) & (labels.Slots.size() - 1);
+}
+
+// False when every slot is taken, which only entries left from an emptied table can cause.
+bool PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
+{
+    size_t slot = FirstSlot(labels, name);
+    for (size_t tried = 0; tried < labels.Slots.size(); ++tried, slot = NextSlot(labels, slot)) {
+        if (labels.Slots[slot] == 0) {
+            labels.Slots[slot] = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Places entries 1..last again in count slots.
+void PlaceAgain(LabelTable& labels, size_t count, int last)
+{
+    labels.Slots.assign(count, 0);
+    for (int entry = 1; entry <= last; ++entry)
+        PlaceInSlots(labels, labels.Names[entry], entry);
+}
+
+// Keeps at least twice as many slots as entries: the slots double as the table fills,
+// up to twice its capacity, and the entries are placed again.
+void MakeRoomInSlots(LabelTable& labels)
+{
+    constexpr size_t FirstSlotCount = 4096;
+    size_t needed = 2 * static_cast<size_t>(labels.Count);
+    if (labels.Slots.size() >= std::max(needed, FirstSlotCount))
+        return;
+    size_t count = std::max(FirstSlotCount, 2 * labels.Slots.size());
+    while (count < needed)
+        count *= 2;
+    PlaceAgain(labels, count, labels.Count - 1);
+}
+
+}  // namespace
+
+int AppendLabel(RunState& state, std::string_view name)
+{
+    LabelTable& labels = state.Labels;
+    if (labels.Count >= static_cast<int>(labels.Names.size()) - 1) {
+        AddCapacityError(state, state.LineIndex, TooManyLabels);
+        return 0;
+    }
+    int entry = ++labels.Count;
+    labels.Names[entry] = std::string(name);
+    labels.Values[entry] = 0;
+    MakeRoomInSlots(labels);
+    if (!PlaceInSlots(labels, name, entry))
+        PlaceAgain(labels, labels.Slots.size(), entry);
+    return entry;
+}
+
+int FindLabel(const RunState& state, std::string_view name)
+{
+    const LabelTable& labels = state.Labels;
+    if (state.UseReferencePaths) {
+        for (int entry = 1; entry <= labels.Count; ++entry)
+            if (labels.Names[entry] == name)
+                return entry;
+        return 0;
+    }
+    if (labels.Slots.empty())
+        return 0;
+    size_t slot = FirstSlot(labels, name);
+    for (size_t tried = 0; tried < labels.Slots.size() && labels.Slots[slot] != 0; ++tried) {
+        // The slots may still hold entries of a table that has been emptied since.
+        int entry = labels.Slots[slot];
+        if (entry <= labels.Count && labels.Names[entry] == name)
+            return entry;
+        slot = NextSlot(labels, slot);
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "source_columns.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char CommentMark = ';';
+constexpr char EndOfFileMark = 26;
+
+}  // namespace
+
+StatementColumnMap MapStatementColumns(std::string_view line)
+{
+    // The same scan as normalisation, keeping columns instead of characters.
+    StatementColumnMap map;
+    std::vector<char> kept;  // the statement's characters, to trim its blanks at the end
+    bool quoted = false;
+    bool labelTaken = false;
+    int spaceRun = 0;
+    for (size_t i = 0; i < line.size();) {
+        char c = line[i];
+        if (c == CommentMark || c == EndOfFileMark)
+            break;
+        if (c == '\t')
+            c = ' ';
+        if (c == '"')
+            quoted = !quoted;
+        int first = static_cast<int>(i) + 1;
+        int last = first;
+        int characters = 1;
+        if (c == '\'' && i + 2 < line.size() && line[i + 2] == '\'') {
+            // Two hex digits stand for the three characters of the literal.
+            c = '0';
+            last = first + 2;
+            characters = 2;
+            i += 3;
+        } else {
+            ++i;
+        }
+        if (c == ' ' && !quoted)
+            ++spaceRun;
+        else
+            spaceRun = 0;
+        if ((c == ',' || c == '(' || c == ')') && !quoted)
+            ++spaceRun;
+        if (c == ':') {
+            if (!quoted && !labelTaken) {
+                labelTaken = true;
+                map.First.clear();
+                map.Last.clear();
+                kept.clear();
+            }
+            continue;
+        }
+        if (spaceRun < 2) {
+            for (int k = 0; k < characters; ++k) {
+                map.First.push_back(first);
+                map.Last.push_back(last);
+                kept.push_back(c);
+            }
+        }
+    }
+    size_t end = kept.size();
+    while (end > 0 && kept[end - 1] == ' ')
+        --end;
+    size_t start = 0;
+    while (start < end && kept[start] == ' ')
+        ++start;
+    map.First = std::vector<int>(map.First.begin() + start, map.First.begin() + end);
+    map.Last = std::vector<int>(map.Last.begin() + start, map.Last.begin() + end);
+    return map;
+}
+
+ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length)
+{
+    StatementColumnMap map = MapStatementColumns(line);
+    if (map.First.empty())
+        return {};
+    if (offset >= map.First.size())
+        return {map.Last.back() + 1, 1};
+    size_t lastOffset = std::min(offset + std::max<size_t>(length, 1), map.First.size()) - 1;
+    int first = map.First[offset];
+    int last = map.Last[lastOffset];
+    return {first, std::max(1, last - first + 1)};
+}
+
+ColumnSpan LabelSpan(std::string_view line)
+{
+    bool quoted = false;
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    for (size_t i = start; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == CommentMark || c == EndOfFileMark)
+            return {};
+        if (c == '\'' && i + 2 < line.size() && line[i + 2] == '\'') {
+            i += 2;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ':' && !quoted) {
+            size_t end = i;
+            while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+                --end;
+            if (end == start)
+                return {};
+            return {static_cast<int>(start) + 1, static_cast<int>(end - start)};
+        }
+    }
+    return {};
+}

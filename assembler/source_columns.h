@@ -1,0 +1,30 @@
+// Where the characters of a normalised statement stand in the line as written, so that a
+// message can point at the token the user typed: normalisation drops the label and the
+// comment, collapses blanks and turns 'x' literals into two hex digits.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// A span of a line as written: 1-based first column and width in characters.
+struct ColumnSpan {
+    int Column = 0;  // 0 when the span could not be placed
+    int Length = 0;
+};
+
+// For each character of the statement that normalisation makes of line, the 1-based
+// columns of line it came from (first and last: a 'x' literal's two digits both cover its
+// three characters).
+struct StatementColumnMap {
+    std::vector<int> First;
+    std::vector<int> Last;
+};
+StatementColumnMap MapStatementColumns(std::string_view line);
+
+// The columns of line under characters [offset, offset + length) of its statement; a
+// span past the statement's end is placed just after its last character.
+ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length);
+
+// The label as written before its colon (leading blanks left out); Column 0 when the line
+// has no label.
+ColumnSpan LabelSpan(std::string_view line);

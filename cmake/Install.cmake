@@ -1,0 +1,90 @@
+# What `cmake --install` puts where. Included by the top-level CMakeLists.txt once every
+# program target is defined.
+#
+# Linux and other POSIX systems, under the prefix:
+#   lib/quillo/             quillo, quillo-run and quillo-lsp together: quillo resolves
+#                           relative names from its own folder, and quillo-run finds its
+#                           folder through /proc/self/exe
+#   bin/                    quillo-run and quillo-lsp, relative links into lib/quillo/
+#   share/man/man1/         the manual pages, compressed
+#   share/doc/quillo/       README.md, CHANGELOG.md and the examples
+# Windows: everything in the one folder of the archive, the examples in examples\.
+include(GNUInstallDirs)
+
+# Installing and packing take what the build made: `make install` and cpack do not build
+# everything again first, which with the Windows builds takes seconds even when nothing changed.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+set(QUILLO_INSTALL_PROGRAM_DIR lib/quillo CACHE STRING
+    "Folder under the prefix that holds quillo and the programs that stand beside it")
+
+set(QUILLO_INSTALLED_PROGRAMS quillo quillo-run)
+if(TARGET quillo-lsp)
+    list(APPEND QUILLO_INSTALLED_PROGRAMS quillo-lsp)
+endif()
+# The commands people type; quillo itself is started by programs that know its folder.
+set(QUILLO_COMMANDS ${QUILLO_INSTALLED_PROGRAMS})
+list(REMOVE_ITEM QUILLO_COMMANDS quillo)
+
+# Only the example sources and their data: a run in the source tree leaves images and
+# reports beside them.
+set(QUILLO_EXAMPLE_PATTERNS PATTERN "*.asm" PATTERN "*.inc" PATTERN "*.bin")
+
+if(WIN32)
+    install(TARGETS ${QUILLO_INSTALLED_PROGRAMS} RUNTIME DESTINATION .)
+    if(TARGET uninstall)
+        install(TARGETS uninstall RUNTIME DESTINATION .)
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
+        FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})
+    return()
+endif()
+
+install(TARGETS ${QUILLO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${QUILLO_INSTALL_PROGRAM_DIR})
+
+# Relative links, made in the build tree and installed as links, so that the installed tree
+# can be moved as a whole.
+file(RELATIVE_PATH QUILLO_BIN_TO_PROGRAMS
+    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QUILLO_INSTALL_PROGRAM_DIR})
+set(QUILLO_COMMAND_LINKS_DIR ${CMAKE_BINARY_DIR}/install-links)
+file(REMOVE_RECURSE ${QUILLO_COMMAND_LINKS_DIR})
+file(MAKE_DIRECTORY ${QUILLO_COMMAND_LINKS_DIR})
+foreach(command IN LISTS QUILLO_COMMANDS)
+    file(CREATE_LINK ${QUILLO_BIN_TO_PROGRAMS}/${command} ${QUILLO_COMMAND_LINKS_DIR}/${command} SYMBOLIC)
+    install(FILES ${QUILLO_COMMAND_LINKS_DIR}/${command} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+# Manual pages, with the version filled in and compressed as Debian installs them; man reads
+# them either way.
+set(QUILLO_MAN_PAGES quillo quillo-run)
+# The glob makes the build configure again when a page is added.
+file(GLOB QUILLO_MAN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1.in)
+if(TARGET quillo-lsp)
+    if(${PROJECT_SOURCE_DIR}/docs/man/quillo-lsp.1.in IN_LIST QUILLO_MAN_SOURCES)
+        list(APPEND QUILLO_MAN_PAGES quillo-lsp)
+    else()
+        message(WARNING "quillo-lsp has no manual page: write docs/man/quillo-lsp.1.in")
+    endif()
+endif()
+find_program(QUILLO_GZIP gzip)
+set(QUILLO_MAN_FILES)
+foreach(page IN LISTS QUILLO_MAN_PAGES)
+    set(page_file ${CMAKE_BINARY_DIR}/man/${page}.1)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.1.in ${page_file} @ONLY)
+    if(QUILLO_GZIP)
+        add_custom_command(OUTPUT ${page_file}.gz
+            COMMAND ${QUILLO_GZIP} -9nkf ${page_file}
+            DEPENDS ${page_file} VERBATIM)
+        list(APPEND QUILLO_MAN_FILES ${page_file}.gz)
+    else()
+        list(APPEND QUILLO_MAN_FILES ${page_file})
+    endif()
+endforeach()
+add_custom_target(quillo_man_pages ALL DEPENDS ${QUILLO_MAN_FILES})
+install(FILES ${QUILLO_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+    FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})

@@ -1,0 +1,13 @@
+; COND never evaluates its operand.
+DEBUG   EQU 0
+        COND 0          ; warning: 0 -- first branch is assembled
+        NOP
+        ELSE
+        HALT
+        ENDC
+        COND DEBUG      ; warning: DEBUG -- reads as 0
+        NOP
+        ENDC
+        COND 1
+        NOP
+        ENDC

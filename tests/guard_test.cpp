@@ -1,0 +1,161 @@
+// The guard's diagnostics on the fixtures of tests/data/guard, whose expectations stand in
+// comments beside the lines they concern (see the README there); and programs that must
+// get no diagnostic at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "file_access.h"
+#include "source_generator.h"
+#include "startup.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string GuardFolder = std::string(QUILLO_TEST_DATA) + "/guard/";
+
+struct Expectation {
+    Severity Level = Severity::Warning;
+    std::string Token;                   // the text under the caret
+    std::vector<std::string> Fragments;  // pieces the diagnostic must hold
+    bool Met = false;
+};
+
+std::string Trimmed(std::string text)
+{
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "; warning: TOKEN -- TEXT -- TEXT ; error: TOKEN" in the comment of a line.
+std::vector<Expectation> ExpectationsOf(const std::string& line)
+{
+    std::vector<Expectation> expectations;
+    size_t at = 0;
+    while (true) {
+        size_t warning = line.find("; warning: ", at);
+        size_t error = line.find("; error: ", at);
+        size_t start = std::min(warning, error);
+        if (start == std::string::npos)
+            return expectations;
+        Expectation expectation;
+        expectation.Level = start == warning ? Severity::Warning : Severity::Error;
+        size_t body = start + (start == warning ? 11 : 9);
+        size_t end = std::min(line.find("; warning: ", body), line.find("; error: ", body));
+        std::string text = line.substr(body, end == std::string::npos ? std::string::npos : end - body);
+        size_t dashes = text.find(" -- ");
+        expectation.Token = Trimmed(text.substr(0, dashes));
+        while (dashes != std::string::npos) {
+            size_t next = text.find(" -- ", dashes + 4);
+            expectation.Fragments.push_back(
+                Trimmed(text.substr(dashes + 4, next == std::string::npos ? std::string::npos : next - dashes - 4)));
+            dashes = next;
+        }
+        expectations.push_back(expectation);
+        at = body;
+    }
+}
+
+std::unique_ptr<RunState> AssembleForTools(const std::string& path)
+{
+    auto state = NewRunState();
+    AcceptCommandLine(*state, "@" + path);
+    state->RecordForTools = true;
+    AssembleInMemory(*state);
+    return state;
+}
+
+std::string Everything(const Diagnostic& diagnostic)
+{
+    std::string text = diagnostic.Message + " | " + diagnostic.Detail;
+    for (const DiagnosticNote& note : diagnostic.Notes)
+        text += " | " + note.Message;
+    return text;
+}
+
+// Checks every diagnostic of the source at path against the expectations in its files.
+void CheckFixture(const std::string& path)
+{
+    SCOPED_TRACE(path);
+    auto state = AssembleForTools(path);
+    ASSERT_TRUE(state->MainSourceLoaded);
+    // The expectations of each loaded line, by file and line number.
+    std::map<std::pair<int, int>, std::vector<Expectation>> expected;
+    for (int line = 0; line < state->SourceLineCount; ++line) {
+        const LineOrigin& origin = state->LineOrigins[line];
+        expected[{origin.File, origin.Line}] = ExpectationsOf(std::string(state->RawLines[line]));
+    }
+    for (const Diagnostic& diagnostic : state->Diagnostics) {
+        ASSERT_GE(diagnostic.Line, 0) << diagnostic.Message;
+        const std::string raw(state->RawLines[diagnostic.Line]);
+        const LineOrigin& origin = state->LineOrigins[diagnostic.Line];
+        std::string where = state->OriginFiles[origin.File].Path + ":" + std::to_string(origin.Line);
+        ASSERT_GE(diagnostic.Column, 1) << where << " " << Everything(diagnostic);
+        ASSERT_LE(diagnostic.Column + diagnostic.Length - 1, static_cast<int>(raw.size())) << where;
+        std::string underlined = Trimmed(raw.substr(diagnostic.Column - 1, diagnostic.Length));
+        bool matched = false;
+        for (Expectation& expectation : expected[{origin.File, origin.Line}]) {
+            if (expectation.Met || expectation.Level != diagnostic.Level || expectation.Token != underlined)
+                continue;
+            std::string text = Everything(diagnostic);
+            for (const std::string& fragment : expectation.Fragments)
+                EXPECT_NE(std::string::npos, text.find(fragment)) << where << ": \"" << fragment << "\" in " << text;
+            expectation.Met = matched = true;
+            break;
+        }
+        EXPECT_TRUE(matched) << where << ": unexpected " << (diagnostic.Level == Severity::Error ? "error" : "warning")
+                             << " under \"" << underlined << "\": " << Everything(diagnostic);
+    }
+    for (const auto& [place, expectations] : expected)
+        for (const Expectation& expectation : expectations)
+            EXPECT_TRUE(expectation.Met) << state->OriginFiles[place.first].Path << ":" << place.second
+                                         << ": no diagnostic under \"" << expectation.Token << "\"";
+}
+
+TEST(GuardTest, FixturesGetExactlyTheDiagnosticsTheyExpect)
+{
+    int fixtures = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(GuardFolder)) {
+        if (entry.path().extension() != ".asm")
+            continue;
+        ++fixtures;
+        CheckFixture(entry.path().string());
+    }
+    CheckFixture(GuardFolder + "includes/main.asm");
+    EXPECT_GE(fixtures, 10);
+}
+
+// A clean, realistic program gets no diagnostic at all: the examples, and generated sources
+// in the style of well-kept programs (routines, loops, tables, local labels, every page).
+TEST(GuardTest, CleanProgramsGetNoDiagnostics)
+{
+    std::vector<std::string> sources;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QUILLO_EXAMPLES))
+        if (entry.path().extension() == ".asm")
+            sources.push_back(entry.path().string());
+    TempFolder folder;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::string name = folder / ("generated" + std::to_string(seed) + ".asm");
+        BenchSourceOptions options;
+        options.Lines = 6000;
+        options.Seed = seed;
+        folder.Write(fs::path(name).filename().string(), GenerateBenchSource(options));
+        sources.push_back(name);
+    }
+    // INCBIN names count from the program's folder, where the examples expect to be assembled from.
+    fs::path before = fs::current_path();
+    fs::current_path(fs::path(QUILLO_PROGRAM).parent_path());
+    for (const std::string& source : sources) {
+        auto state = AssembleForTools(source);
+        for (const Diagnostic& diagnostic : state->Diagnostics)
+            ADD_FAILURE() << source << " line " << diagnostic.Line << ": " << Everything(diagnostic);
+    }
+    fs::current_path(before);
+}
+
+}  // namespace
