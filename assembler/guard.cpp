@@ -807,7 +807,10 @@ void GuardSyntaxError(RunState& state, std::string_view encoded)
     if (!diagnostic)
         return;
     PlaceInLine(state, line, 0, field.size(), diagnostic->Column, diagnostic->Length);
+    // The check may add diagnostics, which moves them all: the pointer is taken again.
+    const size_t entry = static_cast<size_t>(diagnostic - state.Diagnostics.data());
     CheckIndexedOperands(state, field);
+    diagnostic = &state.Diagnostics[entry];
     if (state.Guard.SyntaxErrorsExplained++ >= MostExplainedSyntaxErrors)
         return;
 

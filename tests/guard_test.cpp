@@ -158,4 +158,27 @@ TEST(GuardTest, CleanProgramsGetNoDiagnostics)
     fs::current_path(before);
 }
 
+TEST(GuardTest, SyntaxErrorKeepsItsPlaceWhenTheIndexCheckAddsDiagnostics)
+{
+    // Found by the fuzzer: the index check's warnings moved the diagnostics while the
+    // syntax error's explanation still pointed at the old one (caught by the checked build).
+    MemoryFolder folder;
+    folder.Write("main.asm", "; text\nGREEORG %X( IY+       DEFM \"HELOLEL S\"\n 0\n");
+    auto state = NewRunState();
+    state->Files = &folder.Files;
+    ASSERT_TRUE(AcceptCommandLine(*state, std::string("@").append(folder / "main.asm")));
+    state->RecordForTools = true;
+    AssembleInMemory(*state);
+    int onLine = 0;
+    for (const Diagnostic& diagnostic : state->Diagnostics) {
+        if (diagnostic.Line != 1)
+            continue;
+        ++onLine;
+        ASSERT_GT(diagnostic.Column, 0) << diagnostic.Message;
+        EXPECT_LE(diagnostic.Column + diagnostic.Length - 1, static_cast<int>(state->RawLines[1].size()) + 1)
+            << diagnostic.Message;
+    }
+    EXPECT_GE(onLine, 2);
+}
+
 }  // namespace
