@@ -633,7 +633,9 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
             for (size_t j = 0; j < form.size(); ++j)
                 othersFit = othersFit && (j == i || form[j] == written[j]);
             if (othersFit) {
-                std::vector<Operand> readable = SplitOperands(Readable(state, row));
+                // The operands are views into the text, which must outlive them.
+                const std::string text = Readable(state, row);
+                std::vector<Operand> readable = SplitOperands(text);
                 if (i < readable.size())
                     here.insert(std::string(readable[i].Text));
             }
