@@ -493,7 +493,7 @@ struct MnemonicCatalogue {
     std::set<std::string_view> Known;
 };
 
-MnemonicCatalogue Catalogue(const RunState& state)
+MnemonicCatalogue BuildCatalogue(const RunState& state)
 {
     MnemonicCatalogue catalogue;
     for (int row = 1; row <= InstructionRowCount; ++row) {
@@ -506,6 +506,14 @@ MnemonicCatalogue Catalogue(const RunState& state)
     for (std::string_view word : DirectiveWords)
         catalogue.Known.insert(word);
     catalogue.Words.assign(catalogue.Known.begin(), catalogue.Known.end());
+    return catalogue;
+}
+
+// The words come from the instruction table, built once for every run: they are gathered
+// once too, not for every syntax error of every run.
+const MnemonicCatalogue& Catalogue(const RunState& state)
+{
+    static const MnemonicCatalogue catalogue = BuildCatalogue(state);
     return catalogue;
 }
 
@@ -816,7 +824,7 @@ void GuardSyntaxError(RunState& state, std::string_view encoded)
     if (state.Guard.SyntaxErrorsExplained++ >= MostExplainedSyntaxErrors)
         return;
 
-    MnemonicCatalogue catalogue = Catalogue(state);
+    const MnemonicCatalogue& catalogue = Catalogue(state);
     std::string_view word = FirstWord(field);
     std::string_view encodedWord = FirstWord(encoded);
     if (catalogue.Known.count(encodedWord) != 0 && encodedWord != "EQU") {
