@@ -1,5 +1,7 @@
 #include "cassette_image.h"
 
+#include <algorithm>
+
 #include "code_buffer.h"
 #include "file_access.h"
 #include "paths.h"
@@ -50,7 +52,11 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
     // keeps a negative size (a negative DEFS) inside the buffer.
     int32_t last = state.EmittedSize & 0xFFFF;
     int32_t dataLength = last + 1;
-    image.insert(image.end(), state.CodeBuffer.begin(), state.CodeBuffer.begin() + dataLength);
+    // Only the bytes written are copied: the rest of the field is 0.
+    const std::vector<uint8_t>& code = state.CodeBuffer.Written();
+    size_t copied = std::min(code.size(), static_cast<size_t>(dataLength));
+    image.insert(image.end(), code.begin(), code.begin() + static_cast<std::ptrdiff_t>(copied));
+    image.insert(image.end(), static_cast<size_t>(dataLength) - copied, 0x00);
 
     if (state.PadSize > 0 && dataLength % state.PadSize != 0)
         image.insert(image.end(), state.PadSize - dataLength % state.PadSize, 0x00);
@@ -65,6 +71,6 @@ bool WriteCassetteImage(RunState& state)
     state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     std::vector<uint8_t> image = BuildCassetteImage(state);
     // A failed write leaves no file; quillo has no channel to report it, its callers may.
-    return WriteFileReplacing(state.OutputPath,
+    return state.Files->WriteFileReplacing(state.OutputPath,
                        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }

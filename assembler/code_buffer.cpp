@@ -1,5 +1,7 @@
 #include "code_buffer.h"
 
+#include <algorithm>
+
 #include "records.h"
 #include "wrapping_sum.h"
 
@@ -28,9 +30,11 @@ void EmitByte(RunState& state, int32_t value)
 int32_t SumCodeBytes(const RunState& state, int64_t first, int64_t last)
 {
     int64_t from = first < 0 ? 0 : first;
-    int64_t to = last >= CodeBufferEntries ? CodeBufferEntries - 1 : last;
+    // The bytes never written are 0 and add nothing.
+    const std::vector<uint8_t>& written = state.CodeBuffer.Written();
+    int64_t to = std::min<int64_t>(last, static_cast<int64_t>(written.size()) - 1);
     int32_t sum = 0;
     for (int64_t i = from; i <= to; ++i)
-        sum += state.CodeBuffer[i];
+        sum += written[static_cast<size_t>(i)];
     return sum;
 }

@@ -175,9 +175,9 @@ void AssembleIncbin(RunState& state, std::string_view argument)
     constexpr uint64_t UsableBytes = CodeBufferEntries + ListingListEntries;
     // A relative name is found from the working folder, the program's own.
     std::string name = StripQuotes(argument);
-    FileContents file = ReadFileStart(name, UsableBytes, INT64_MAX);
+    FileContents file = state.Files->ReadFileStart(name, UsableBytes, INT64_MAX);
     if (state.RecordForTools && state.Pass == 2) {
-        std::string path = ResolveSourcePath(name);
+        std::string path = state.Files->ResolveSourcePath(name);
         if (std::find(state.IncbinFiles.begin(), state.IncbinFiles.end(), path) == state.IncbinFiles.end())
             state.IncbinFiles.push_back(std::move(path));
     }

@@ -224,7 +224,12 @@ FileContents ReadFileStart(const std::string& writtenPath, uint64_t byteLimit, i
 }
 
 BlockFile::BlockFile(BlockFile&& other) noexcept
-    : Status(other.Status), Handle(other.Handle), Size(other.Size), LineFeeds(other.LineFeeds)
+    : Status(other.Status),
+      Handle(other.Handle),
+      Memory(std::move(other.Memory)),
+      MemoryPosition(other.MemoryPosition),
+      Size(other.Size),
+      LineFeeds(other.LineFeeds)
 {
     other.Handle = nullptr;
 }
@@ -236,6 +241,8 @@ BlockFile& BlockFile::operator=(BlockFile&& other) noexcept
             std::fclose(Handle);
         Status = other.Status;
         Handle = other.Handle;
+        Memory = std::move(other.Memory);
+        MemoryPosition = other.MemoryPosition;
         Size = other.Size;
         LineFeeds = other.LineFeeds;
         other.Handle = nullptr;
@@ -285,6 +292,12 @@ BlockFile OpenBlockFile(const std::string& writtenPath, int64_t lineLimit)
 
 size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity)
 {
+    if (file.Memory) {
+        size_t count = std::min(capacity, file.Memory->size() - file.MemoryPosition);
+        std::memcpy(buffer, file.Memory->data() + file.MemoryPosition, count);
+        file.MemoryPosition += count;
+        return count;
+    }
     if (!file.Handle)
         return 0;
     // A failure now, after the whole file has been read once, can only end the file early.

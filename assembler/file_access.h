@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,13 @@ FileContents ReadWholeFile(const std::string& path);
 // A regular file read in blocks, for sources that need not be held whole in memory.
 // OpenBlockFile reads the file through once before it hands it over, so that a file
 // is either readable or reported Unreadable; that first reading stops after lineLimit
-// line ends (LF or NUL), all that a run can use.
+// line ends (LF or NUL), all that a run can use. A file held in memory is read from
+// its bytes instead of a handle.
 struct BlockFile {
     FileStatus Status = FileStatus::Missing;
     std::FILE* Handle = nullptr;  // open, at the file's beginning, while Status is Ok
+    std::shared_ptr<const std::string> Memory;  // the bytes of a file held in memory
+    size_t MemoryPosition = 0;                  // next byte of Memory to read
     size_t Size = 0;              // bytes met by the first reading
     size_t LineFeeds = 0;         // line feeds among them
 

@@ -493,7 +493,7 @@ struct MnemonicCatalogue {
     std::set<std::string_view> Known;
 };
 
-MnemonicCatalogue Catalogue(const RunState& state)
+MnemonicCatalogue BuildCatalogue(const RunState& state)
 {
     MnemonicCatalogue catalogue;
     for (int row = 1; row <= InstructionRowCount; ++row) {
@@ -506,6 +506,14 @@ MnemonicCatalogue Catalogue(const RunState& state)
     for (std::string_view word : DirectiveWords)
         catalogue.Known.insert(word);
     catalogue.Words.assign(catalogue.Known.begin(), catalogue.Known.end());
+    return catalogue;
+}
+
+// The words come from the instruction table, built once for every run: they are gathered
+// once too, not for every syntax error of every run.
+const MnemonicCatalogue& Catalogue(const RunState& state)
+{
+    static const MnemonicCatalogue catalogue = BuildCatalogue(state);
     return catalogue;
 }
 
@@ -633,8 +641,9 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
             for (size_t j = 0; j < form.size(); ++j)
                 othersFit = othersFit && (j == i || form[j] == written[j]);
             if (othersFit) {
-                const std::string form = Readable(state, row);
-                std::vector<Operand> readable = SplitOperands(form);
+                // The operands are views into the text, which must outlive them.
+                const std::string text = Readable(state, row);
+                std::vector<Operand> readable = SplitOperands(text);
                 if (i < readable.size())
                     here.insert(std::string(readable[i].Text));
             }
@@ -808,11 +817,14 @@ void GuardSyntaxError(RunState& state, std::string_view encoded)
     if (!diagnostic)
         return;
     PlaceInLine(state, line, 0, field.size(), diagnostic->Column, diagnostic->Length);
+    // The check may add diagnostics, which moves them all: the pointer is taken again.
+    const size_t entry = static_cast<size_t>(diagnostic - state.Diagnostics.data());
     CheckIndexedOperands(state, field);
+    diagnostic = &state.Diagnostics[entry];
     if (state.Guard.SyntaxErrorsExplained++ >= MostExplainedSyntaxErrors)
         return;
 
-    MnemonicCatalogue catalogue = Catalogue(state);
+    const MnemonicCatalogue& catalogue = Catalogue(state);
     std::string_view word = FirstWord(field);
     std::string_view encodedWord = FirstWord(encoded);
     if (catalogue.Known.count(encodedWord) != 0 && encodedWord != "EQU") {

@@ -246,11 +246,18 @@ size_t NextRowSlot(size_t slot)
     return (slot + 1) & (InstructionTable::RowSlotCount - 1);
 }
 
-}  // namespace
+// What the run states' InstructionTable views.
+struct BuiltInstructionTable {
+    std::vector<std::string> Templates;
+    std::vector<int> Lengths;
+    std::vector<int16_t> RowSlots;
+};
 
-void LoadInstructionTable(RunState& state)
+BuiltInstructionTable BuildInstructionTable()
 {
-    InstructionTable& table = state.Instructions;
+    BuiltInstructionTable table;
+    table.Templates.resize(InstructionTableEntries);
+    table.Lengths.resize(InstructionTableEntries);
     int row = 0;
     for (const OpcodePage& page : InstructionPages()) {
         for (const InstructionRow& entry : page) {
@@ -269,11 +276,25 @@ void LoadInstructionTable(RunState& state)
         if (table.RowSlots[slot] == 0)
             table.RowSlots[slot] = static_cast<int16_t>(row);
     }
+    return table;
+}
+
+}  // namespace
+
+void LoadInstructionTable(RunState& state)
+{
+    // Built on first use and never changed after: every run views the same rows.
+    static const BuiltInstructionTable built = BuildInstructionTable();
+    state.Instructions.Templates = built.Templates;
+    state.Instructions.Lengths = built.Lengths;
+    state.Instructions.RowSlots = built.RowSlots;
 }
 
 int FindTemplate(const RunState& state, std::string_view text)
 {
     if (state.UseReferencePaths) {
+        if (state.Instructions.Templates.size() <= static_cast<size_t>(InstructionRowCount))
+            return 0;  // not loaded
         for (int row = 1; row <= InstructionRowCount; ++row)
             if (state.Instructions.Templates[row] == text)
                 return row;

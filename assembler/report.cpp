@@ -160,5 +160,5 @@ bool WriteReport(const RunState& state)
     if (state.NoLogFlag)
         return false;
     // A failed write leaves the previous file in place.
-    return WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
+    return state.Files->WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
 }

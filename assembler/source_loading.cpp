@@ -175,7 +175,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
 
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
-    BlockFile file = OpenBlockFile(path, SourceLineLimit);
+    BlockFile file = state.Files->OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
         if (state.RecordForTools && !state.Diagnostics.empty())
@@ -267,14 +267,14 @@ int LoadSource(RunState& state)
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
-    BlockFile mainFile = OpenBlockFile(state.SourceFile, SourceLineLimit);
+    BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
         // A stored line is never longer than its label field and the line as read; the
         // room is only reserved, and a very large file's lines find more as they come.
         constexpr size_t MostReserved = size_t{64} << 20;
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
-        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved));
+        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         if (state.RecordForTools) {
             state.LineOrigins.reserve(lines);
             state.RawLines.Reserve(lines, std::min(mainFile.Size, MostReserved));

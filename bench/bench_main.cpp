@@ -126,6 +126,7 @@ std::string LoadAverage()
 struct Source {
     int Lines;
     std::string Path;
+    int ExtraLabelPercent = 0;  // a source rich in labels when set
     Medians Quillo;
     Medians QuilloRun;
     Medians Pasmo;
@@ -134,7 +135,8 @@ struct Source {
 
 void PrintRow(const Source& source, const char* program, const Medians& medians, int runs)
 {
-    std::printf("%8d  %-7s %10.1f %10.1f %10.2f %6d", source.Lines, program, medians.WallMs, medians.CpuMs,
+    std::string lines = std::to_string(source.Lines) + (source.ExtraLabelPercent ? "L" : "");
+    std::printf("%8s  %-7s %10.1f %10.1f %10.2f %6d", lines.c_str(), program, medians.WallMs, medians.CpuMs,
                 medians.PeakMiB, runs - medians.Failures);
     if (medians.Failures)
         std::printf("  (%d failed)", medians.Failures);
@@ -195,7 +197,8 @@ int main(int argc, char** argv)
 
     // Two pairs of sizes, each the double of the other: 50000 and 100000 lines, and
     // 65536 and 131072, the source-line capacity. The smaller of a pair has the mix of
-    // lines of the larger, so that only the length differs.
+    // lines of the larger, so that only the length differs. Last, 100000 lines rich in
+    // labels (about 42000, where the others hold about 15000): "100000L" in the table.
     // The generator runs as a program of its own: the peak memory that the system
     // reports for a child can include the parent's, which therefore stays small.
     std::vector<Source> sources;
@@ -204,12 +207,18 @@ int main(int argc, char** argv)
     std::error_code error;
     const fs::path folderOfProgram = fs::read_symlink("/proc/self/exe", error).parent_path();
     const std::string generator = (folderOfProgram / "quillo_bench_source").string();
-    for (auto [lines, budgetLines] : {std::pair{50000, 100000}, {100000, 100000}, {65536, 131072}, {131072, 131072}}) {
-        Source source{lines, (folder / ("bench" + std::to_string(lines) + ".asm")).string(), {}, {}, {}};
-        RunFigures made = Run(generator, {"quillo_bench_source", "--lines", std::to_string(lines), "--budget-lines",
-                                          std::to_string(budgetLines), "--seed", std::to_string(options.Seed),
-                                          "--out", source.Path});
-        if (made.Failed) {
+    struct Made {
+        int Lines, BudgetLines, ExtraLabelPercent;
+    };
+    for (Made made : {Made{50000, 100000, 0}, {100000, 100000, 0}, {65536, 131072, 0}, {131072, 131072, 0},
+                      {100000, 100000, 40}}) {
+        std::string name = "bench" + std::to_string(made.Lines) + (made.ExtraLabelPercent ? "-labels" : "");
+        Source source{made.Lines, (folder / (name + ".asm")).string(), made.ExtraLabelPercent, {}, {}, {}};
+        RunFigures generated = Run(generator, {"quillo_bench_source", "--lines", std::to_string(made.Lines),
+                                               "--budget-lines", std::to_string(made.BudgetLines), "--seed",
+                                               std::to_string(options.Seed), "--extra-labels",
+                                               std::to_string(made.ExtraLabelPercent), "--out", source.Path});
+        if (generated.Failed) {
             std::fprintf(stderr, "cannot run %s\n", generator.c_str());
             return 1;
         }
@@ -253,16 +262,19 @@ int main(int argc, char** argv)
     }
     std::printf("(medians of %d runs each; quillo and pasmo runs alternate)\n\n", options.Runs);
 
+    for (const Source* main : {&sources[1], &sources[4]}) {
+        const char* name = main->ExtraLabelPercent ? "100000 lines rich in labels" : "100000 lines";
+        if (main->PasmoTimed && main->Pasmo.WallMs > 0)
+            std::printf("%s: quillo / pasmo wall time = %.3f (target: at most 0.05)\n", name,
+                        main->Quillo.WallMs / main->Pasmo.WallMs);
+        else
+            std::printf("%s: pasmo not timed (not installed, or --no-pasmo)\n", name);
+        std::printf("%s: quillo peak memory %.2f MiB (target: under 16)\n", name, main->Quillo.PeakMiB);
+    }
     const Source& main = sources[1];
-    if (main.PasmoTimed && main.Quillo.WallMs > 0)
-        std::printf("100000 lines: pasmo / quillo wall time = %.1f (target: at least 10)\n",
-                    main.Pasmo.WallMs / main.Quillo.WallMs);
-    else
-        std::printf("100000 lines: pasmo not timed (not installed, or --no-pasmo)\n");
     if (!options.QuilloRun.empty() && main.Quillo.WallMs > 0)
         std::printf("100000 lines: quillo-run / quillo wall time = %.2f (target: at most 1.2)\n",
                     main.QuilloRun.WallMs / main.Quillo.WallMs);
-    std::printf("100000 lines: quillo peak memory %.2f MiB (target: under 48)\n", main.Quillo.PeakMiB);
     std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
     for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})
         std::printf("doubling %d to %d lines: wall time x%.2f, cpu time x%.2f (target: at most x2)\n",

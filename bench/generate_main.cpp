@@ -1,5 +1,5 @@
 // Writes a benchmark source: quillo_bench_source [--lines N] [--seed S]
-// [--budget-lines M] [--out FILE] (standard output without --out). The figures go to
+// [--budget-lines M] [--extra-labels PERCENT] [--out FILE] (standard output without --out). The figures go to
 // standard error.
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +30,12 @@ int main(int argc, char** argv)
             options.Seed = std::strtoull(value, nullptr, 10);
         else if (option == "--budget-lines" && value)
             options.BudgetLines = std::atoi(value);
+        else if (option == "--extra-labels" && value)
+            options.ExtraLabelPercent = std::atoi(value);
         else if (option == "--out" && value)
             out = value;
         else {
-            std::fprintf(stderr, "usage: %s [--lines N] [--seed S] [--budget-lines M] [--out FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--lines N] [--seed S] [--budget-lines M] [--extra-labels PERCENT] [--out FILE]\n", argv[0]);
             return 2;
         }
         ++i;

@@ -54,6 +54,7 @@ struct Generator {
     Random Rng;
     int TargetLines = 0;
     int BudgetLines = 0;
+    int ExtraLabelPercent = 0;
     BenchSourceFigures Figures;
     int NameCount = 0;
     // Names defined so far, by what they stand for; later chunks refer to them.
@@ -137,8 +138,23 @@ void AddLine(Chunk& chunk, std::string line)
     ++chunk.Figures.Lines;
 }
 
+// Budgets grow with the lines written, so that code and labels spread over the
+// whole source and end below their limits.
+bool OverBudget(const Generator& g, int used, int limit)
+{
+    double perLine = std::min(1.0, static_cast<double>(limit) / g.BudgetLines);
+    return used > perLine * g.Figures.Lines;
+}
+
 void AddComment(Generator& g, Chunk& chunk)
 {
+    // A source rich in labels marks places on lines of their own where others comment.
+    if (g.ExtraLabelPercent > 0 && g.Rng.Chance(g.ExtraLabelPercent) &&
+        !OverBudget(g, g.Figures.Labels + chunk.Figures.Labels, LabelLimit)) {
+        AddLine(chunk, NewName(g, "L") + ":");
+        ++chunk.Figures.Labels;
+        return;
+    }
     std::string line = g.Rng.Chance(30) ? Indent(g.Rng) + ";" : ";";
     int words = g.Rng.Between(0, 9);
     for (int i = 0; i < words; ++i)
@@ -160,6 +176,9 @@ void AddStatement(Generator& g, Chunk& chunk, std::string statement, bool mayLow
     if (mayLowerCase && g.Rng.Chance(15))
         statement = LowerCaseKeywords(statement);
     std::string line;
+    if (g.ExtraLabelPercent > 0 && chunk.PendingLabel.empty() && g.Rng.Chance(g.ExtraLabelPercent) &&
+        !OverBudget(g, g.Figures.Labels + chunk.Figures.Labels, LabelLimit))
+        DefineLabel(chunk, NewName(g, "L"));
     if (!chunk.PendingLabel.empty()) {
         if (g.Rng.Chance(40)) {
             AddLine(chunk, chunk.PendingLabel + ":");
@@ -498,14 +517,6 @@ bool Accept(Generator& g, Chunk& chunk)
     return true;
 }
 
-// Budgets grow with the lines written, so that code and labels spread over the
-// whole source and end below their limits.
-bool OverBudget(const Generator& g, int used, int limit)
-{
-    double perLine = std::min(1.0, static_cast<double>(limit) / g.BudgetLines);
-    return used > perLine * g.Figures.Lines;
-}
-
 }  // namespace
 
 std::string GenerateBenchSource(const BenchSourceOptions& options, BenchSourceFigures* figures)
@@ -514,6 +525,7 @@ std::string GenerateBenchSource(const BenchSourceOptions& options, BenchSourceFi
     g.Rng.State = options.Seed;
     g.TargetLines = std::max(options.Lines, 0);
     g.BudgetLines = std::max(options.BudgetLines > 0 ? options.BudgetLines : options.Lines, 1);
+    g.ExtraLabelPercent = options.ExtraLabelPercent;
     g.Text.reserve(static_cast<size_t>(g.TargetLines) * 24);
 
     Chunk start;

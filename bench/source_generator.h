@@ -11,6 +11,10 @@ struct BenchSourceOptions {
     // Lines. A source of half the lines with the budgets of the whole has the same mix
     // of lines, so that the two show how the cost grows with the length alone.
     int BudgetLines = 0;
+    // For a source rich in labels: the percentage of statements without a label that
+    // get one of their own, and of comment lines that become a label on its own line,
+    // as long as the label budget lasts. 0 leaves the mix (and the source) as it is.
+    int ExtraLabelPercent = 0;
 };
 
 // Figures of a generated source, counted as the source is written.

@@ -3,66 +3,25 @@
 //
 // The input is cut at each separator line "----8<----"; the parts become, in this order,
 // the main source main.asm, the include file inc.asm, the INCBIN file data.bin and a second
-// include file more.asm. A file whose part is missing does not exist. The files live in a
-// folder of their own, the working folder while the run lasts, so that INCBIN finds data.bin
-// by its relative name as it would find it in the program's folder.
-#include <algorithm>
+// include file more.asm. A file whose part is missing does not exist. The files are held in
+// memory, and the image and report are written there: a run touches no disk. The run keeps
+// the records for the tools, and every diagnostic must point inside the source.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "file_system.h"
 #include "instruction_table.h"
 #include "run_state.h"
 #include "startup.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view Separator = "\n----8<----\n";
 constexpr const char* PartFiles[] = {"main.asm", "inc.asm", "data.bin", "more.asm"};
-constexpr const char* WorkFolderPrefix = "quillo-fuzz-";
-
-// The folder of the carved files, made on first use; libFuzzer's own paths are relative
-// to the folder the fuzzer started in, so the run goes into this one only while it lasts.
-const fs::path& WorkFolder()
-{
-    static const fs::path folder = [] {
-        std::string name = (fs::temp_directory_path() / WorkFolderPrefix).string() + "XXXXXX";
-        if (!mkdtemp(name.data())) {
-            std::perror("quillo_fuzz: work folder");
-            std::exit(1);
-        }
-        return fs::path(name);
-    }();
-    return folder;
-}
-
-void RemoveWorkFolder()
-{
-    std::error_code error;
-    fs::remove_all(WorkFolder(), error);
-}
-
-// Every file of the previous input goes, so that no run sees what an earlier one wrote.
-void EmptyWorkFolder()
-{
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder(), error))
-        fs::remove_all(entry.path(), error);
-}
-
-void WriteFile(const char* name, std::string_view bytes)
-{
-    std::ofstream out(WorkFolder() / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void Fail(const char* what)
 {
@@ -91,39 +50,54 @@ void CheckTables(const RunState& state)
         Fail("ListingList");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// A place that a diagnostic or its note points at: a line of the run or none (-1), and a
+// span that, when it has a column, lies inside that line as read (its end may stand one
+// column past the last character, where a missing token would be).
+void CheckPlace(const RunState& state, int32_t line, int column, int length)
 {
-    WorkFolder();
-    std::atexit(RemoveWorkFolder);
-    return 0;
+    if (line < -1 || line >= state.SourceLineCount)
+        Fail("diagnostic line");
+    if (column <= 0)
+        return;
+    if (line == -1 || static_cast<size_t>(line) >= state.RawLines.size())
+        Fail("diagnostic column without a line");
+    if (static_cast<int64_t>(column) + length - 1 > static_cast<int64_t>(state.RawLines[line].size()) + 1)
+        Fail("diagnostic span past its line");
 }
+
+void CheckDiagnostics(const RunState& state)
+{
+    for (const Diagnostic& diagnostic : state.Diagnostics) {
+        CheckPlace(state, diagnostic.Line, diagnostic.Column, diagnostic.Length);
+        for (const DiagnosticNote& note : diagnostic.Notes)
+            CheckPlace(state, note.Line, note.Column, note.Length);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EmptyWorkFolder();
+    MemoryFileSystem files;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     for (size_t part = 0; part < std::size(PartFiles); ++part) {
         size_t end = part + 1 < std::size(PartFiles) ? rest.find(Separator) : std::string_view::npos;
-        WriteFile(PartFiles[part], rest.substr(0, end));
+        files.Write(PartFiles[part], rest.substr(0, end));
         if (end == std::string_view::npos)
             break;
         rest.remove_prefix(end + Separator.size());
     }
 
-    std::error_code error;
-    const fs::path startFolder = fs::current_path(error);
-    fs::current_path(WorkFolder(), error);
-    // Every run gets a fresh state, as start-up makes it: the tables only reserve their
-    // room, so making them costs little.
+    // Every run gets a fresh state, as start-up makes it.
     auto fresh = std::make_unique<RunState>();
     RunState& state = *fresh;
+    state.Files = &files;
+    state.RecordForTools = true;  // the records for the tools, diagnostics among them, are fuzzed too
     LoadInstructionTable(state);
     if (!AcceptCommandLine(state, "@main.asm"))
         Fail("command line");
     AssembleSource(state);
     CheckTables(state);
-    fs::current_path(startFolder, error);
+    CheckDiagnostics(state);
     return 0;
 }

@@ -158,4 +158,39 @@ TEST(GuardTest, CleanProgramsGetNoDiagnostics)
     fs::current_path(before);
 }
 
+TEST(GuardTest, SyntaxErrorsFoundByTheFuzzerKeepEveryDiagnosticInsideItsLine)
+{
+    // Faults the checked build catches: the index check's warnings moved the diagnostics
+    // while the syntax error's explanation still pointed at the old one; and the operands
+    // of the accepted forms were read from a text that was gone.
+    struct Case {
+        const char* Source;
+        int32_t Line;  // the line that gets the syntax error and more
+    };
+    const std::vector<Case> cases = {
+        {"; text\nGREEORG %X( IY+       DEFM \"HELOLEL S\"\n 0\n", 1},
+        {"        NOEST 38\n  LD (IY+7),HY)        JP HL\nBAD     XYZ 0,2\n        NOLOG\n", 1},
+    };
+    for (const Case& c : cases) {
+        MemoryFolder folder;
+        folder.Write("main.asm", c.Source);
+        auto state = NewRunState();
+        state->Files = &folder.Files;
+        ASSERT_TRUE(AcceptCommandLine(*state, std::string("@").append(folder / "main.asm")));
+        state->RecordForTools = true;
+        AssembleInMemory(*state);
+        int onLine = 0;
+        for (const Diagnostic& diagnostic : state->Diagnostics) {
+            ASSERT_GE(diagnostic.Line, 0) << c.Source;
+            ASSERT_LT(diagnostic.Line, state->SourceLineCount) << c.Source;
+            onLine += diagnostic.Line == c.Line;
+            if (diagnostic.Column == 0)
+                continue;
+            const int size = static_cast<int>(state->RawLines[static_cast<size_t>(diagnostic.Line)].size());
+            EXPECT_LE(diagnostic.Column + diagnostic.Length - 1, size + 1) << c.Source << diagnostic.Message;
+        }
+        EXPECT_GE(onLine, 1) << c.Source;
+    }
+}
+
 }  // namespace

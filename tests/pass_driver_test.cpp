@@ -10,9 +10,11 @@
 
 namespace {
 
-std::unique_ptr<RunState> Assemble(const std::vector<std::string>& lines)
+std::unique_ptr<RunState> Assemble(const std::vector<std::string>& lines, FileSystem* files = nullptr)
 {
     auto state = NewRunState();
+    if (files)
+        state->Files = files;
     state->OutputExtension = ".kqt";
     for (const std::string& line : lines)
         state->SourceLines.Store(state->SourceLineCount++, NormaliseLine(*state, line));
@@ -229,12 +231,13 @@ TEST(PassDriver, Add16SumsBufferPositionsNotAddresses)
 
 TEST(PassDriver, IncbinEmitsTheFileAndListsEachByte)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("three.bin", std::string("\x01\xFF\x00", 3));
-    std::filesystem::create_directory(folder.Path() / "dir");
+    folder.Write("dir/file.bin", "");
     const std::string none = folder / "none.bin", dir = folder / "dir";
     auto state = Assemble({" INCBIN \"" + folder / "three.bin" + "\"", " INCBIN \"" + none + "\"",
-                           " INCBIN \"" + dir + "\""});
+                           " INCBIN \"" + dir + "\""},
+                          &folder.Files);
     EXPECT_EQ("01 FF 00", EmittedBytes(*state));
     ASSERT_EQ(3, state->ListingList.Count);
     EXPECT_EQ("0     0001  FF          DB FFH", state->ListingList.Entries[2]);

@@ -21,6 +21,16 @@ std::unique_ptr<RunState> Load(const std::string& sourceFile, bool recordOrigins
     return state;
 }
 
+std::unique_ptr<RunState> Load(MemoryFolder& folder, const std::string& name, bool recordOrigins = false)
+{
+    auto state = std::make_unique<RunState>();
+    state->Files = &folder.Files;
+    state->SourceFile = folder / name;
+    state->RecordForTools = recordOrigins;
+    LoadSource(*state);
+    return state;
+}
+
 std::vector<std::string> Statements(const RunState& state)
 {
     std::vector<std::string> statements;
@@ -38,10 +48,10 @@ using Lines = std::vector<std::string>;
 
 TEST(LoadSource, ReplacesTheIncludeLineByTheFileItNames)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "NOP\nstart: INCLUDE \"LIB.ASM\"\nHALT\n");
     folder.Write("LIB.ASM", "LD A,1\nLD B,2\n");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
 
     EXPECT_EQ(4, state->SourceLineCount);
     EXPECT_EQ((Lines{"NOP", "LD A,1", "LD B,2", "HALT"}), Statements(*state));
@@ -56,18 +66,18 @@ TEST(LoadSource, ReplacesTheIncludeLineByTheFileItNames)
 
 TEST(LoadSource, ListsTheIncludesInTheOrderFirstNamed)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "INCLUDE LIB.ASM\nINCLUDE \"DATA.ASM\"\nINCLUDE LIB.ASM\n");
     folder.Write("LIB.ASM", "NOP");
     folder.Write("DATA.ASM", "HALT");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "HALT", "INCLUDE LIB.ASM"}), Statements(*state));
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=LIB.ASM,DATA.ASM"}), Entries(state->SummaryList));
     EXPECT_EQ("LIB.ASM,DATA.ASM", state->IncludesText);
     EXPECT_EQ((Lines{"LIB.ASM", "DATA.ASM"}), Entries(state->IncludedNames));
 
     folder.Write("PLAIN.ASM", "NOP\n");
-    auto plain = Load(folder / "PLAIN.ASM");
+    auto plain = Load(folder, "PLAIN.ASM");
     EXPECT_EQ((Lines{"[FILE]=PLAIN.ASM"}), Entries(plain->SummaryList));
 }
 
@@ -91,10 +101,10 @@ TEST(LoadSource, SplitsLinesAtLineFeedNulAndEndOfFile)
         {"NOP\r\rHALT", {"NOPHALT"}},
         {"DEFM \"\x80\xe9\xff\"", {"DEFM \"\x80\xe9\xff\""}},
     };
-    TempFolder folder;
+    MemoryFolder folder;
     for (const Case& c : cases) {
         folder.Write("MAIN.ASM", c.Bytes);
-        auto state = Load(folder / "MAIN.ASM");
+        auto state = Load(folder, "MAIN.ASM");
         EXPECT_EQ(c.Expected, Statements(*state)) << testing::PrintToString(c.Bytes);
         EXPECT_TRUE(state->MainSourceLoaded);
     }
@@ -128,20 +138,23 @@ TEST(LoadSource, SplitsLinesWhereverTheReadingBlocksEnd)
     bytes.append(longLine, 0, Block).append("\r").append(longLine, Block).append("\r\nLAST");
     expected.push_back("LAST");
 
-    TempFolder folder;
-    folder.Write("MAIN.ASM", bytes);
-    auto state = Load(folder / "MAIN.ASM");
-    EXPECT_EQ(expected, Statements(*state));
+    // On the disk and in memory alike.
+    TempFolder disk;
+    disk.Write("MAIN.ASM", bytes);
+    EXPECT_EQ(expected, Statements(*Load(disk / "MAIN.ASM")));
+    MemoryFolder memory;
+    memory.Write("MAIN.ASM", bytes);
+    EXPECT_EQ(expected, Statements(*Load(memory, "MAIN.ASM")));
 }
 
 TEST(LoadSource, LooksForIncludesInTheMainFolderOnly)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("PROJ/MAIN.ASM", "INCLUDE \"SUB/A.ASM\"\nHALT");
     folder.Write("PROJ/SUB/A.ASM", "LD A,1\nINCLUDE \"B.ASM\"\nLD A,2");
     folder.Write("PROJ/B.ASM", "RET");
     folder.Write("PROJ/SUB/B.ASM", "DI");  // beside the including file: never read
-    auto state = Load(folder / "PROJ/MAIN.ASM");
+    auto state = Load(folder, "PROJ/MAIN.ASM");
     EXPECT_EQ((Lines{"LD A,1", "RET", "LD A,2", "HALT"}), Statements(*state));
     EXPECT_EQ("A.ASM,B.ASM", state->IncludesText);
     EXPECT_EQ(0, state->ErrorList.Count);
@@ -149,10 +162,10 @@ TEST(LoadSource, LooksForIncludesInTheMainFolderOnly)
 
 TEST(LoadSource, ReportsAMissingIncludeOnceAndGoesOn)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "INCLUDE \"LIB.ASM\"\ninclude none.asm\nNOP\nINCLUDE \"NONE.ASM\"\n");
     folder.Write("LIB.ASM", "LD A,1\nLD B,2\n");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     // Line numbers count the included lines.
     EXPECT_EQ((Lines{"LD A,1", "LD B,2", "INCLUDE NONE.ASM", "NOP", "INCLUDE \"NONE.ASM\""}), Statements(*state));
     EXPECT_EQ((Lines{"2       File NONE.ASM Not Found"}), Entries(state->ErrorList));
@@ -161,14 +174,14 @@ TEST(LoadSource, ReportsAMissingIncludeOnceAndGoesOn)
 
 TEST(LoadSource, TakesEachBaseNameOnceComparingCase)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM",
                  "INCLUDE \"SUB/X.ASM\"\nINCLUDE \"OTHER/X.ASM\"\nINCLUDE \"lib.asm\"\ninclude lib.asm\n");
     folder.Write("SUB/X.ASM", "NOP");
     folder.Write("OTHER/X.ASM", "HALT");
     folder.Write("lib.asm", "EI");
     folder.Write("LIB.ASM", "DI");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "INCLUDE \"OTHER/X.ASM\"", "EI", "DI"}), Statements(*state));
     EXPECT_EQ("X.ASM,lib.asm,LIB.ASM", state->IncludesText);
     EXPECT_EQ(0, state->ErrorList.Count);
@@ -176,34 +189,34 @@ TEST(LoadSource, TakesEachBaseNameOnceComparingCase)
 
 TEST(LoadSource, IncludingTheMainFileCopiesItOnce)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "NOP\nINCLUDE \"LIB.ASM\"\nHALT\n");
     folder.Write("LIB.ASM", "INCLUDE \"MAIN.ASM\"\n");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "NOP", "INCLUDE \"LIB.ASM\"", "HALT", "HALT"}), Statements(*state));
     EXPECT_EQ("LIB.ASM,MAIN.ASM", state->IncludesText);
 }
 
 TEST(LoadSource, EmptyIncludeFileLeavesNoLine)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "INCLUDE \"EMPTY.ASM\"\nHALT\nINCLUDE \"EMPTY2.ASM\"");
     folder.Write("EMPTY.ASM", "");
     folder.Write("EMPTY2.ASM", "");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"HALT"}), Statements(*state));
 }
 
 TEST(LoadSource, FollowsTheLabelFieldFormWithADrivePrefix)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     // Unquoted, the name is split at its colon; the part after it is appended to the main folder.
     folder.Write("MAIN.ASM", "include c:sub/lib.asm\nINCLUDE C:/DATA.ASM\nINCLUDE D:/NONE.ASM\n"
                              "INCLUDE X: INCLUDE \"CODE.ASM\"\n");
     folder.Write("SUB/LIB.ASM", "NOP");
     folder.Write("DATA.ASM", "HALT");
     folder.Write("CODE.ASM", "RET");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "HALT", "/NONE.ASM", "RET"}), Statements(*state));
     EXPECT_EQ("INCLUDE D" + std::string(31, ' ') + "/NONE.ASM", state->SourceLines.Line(2));
     EXPECT_EQ((Lines{"2       File /NONE.ASM Not Found"}), Entries(state->ErrorList));
@@ -212,10 +225,10 @@ TEST(LoadSource, FollowsTheLabelFieldFormWithADrivePrefix)
 
 TEST(LoadSource, KeepsAnIncludeOfAFolderAndGoesOn)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "NOP\nINCLUDE \"SUB\"\nHALT");
-    std::filesystem::create_directory(folder.Path() / "SUB");
-    auto state = Load(folder / "MAIN.ASM");
+    folder.Write("SUB/A.ASM", "NOP");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ((Lines{"NOP", "INCLUDE \"SUB\"", "HALT"}), Statements(*state));
     EXPECT_EQ((Lines{"1       File SUB Not Readable"}), Entries(state->ErrorList));
     EXPECT_EQ("SUB", state->IncludesText);
@@ -223,18 +236,18 @@ TEST(LoadSource, KeepsAnIncludeOfAFolderAndGoesOn)
 
 TEST(LoadSource, ReportsAMainSourceThatCannotBeRead)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     std::string missing = folder / "NONE.ASM";
-    auto state = Load(missing);
+    auto state = Load(folder, "NONE.ASM");
     EXPECT_FALSE(state->MainSourceLoaded);
     EXPECT_EQ(0, state->SourceLineCount);
     EXPECT_EQ((Lines{"0       File " + missing + " Not Found"}), Entries(state->ErrorList));
     EXPECT_EQ((Lines{"[FILE]=NONE.ASM"}), Entries(state->SummaryList));
     EXPECT_EQ(".kqt", state->OutputExtension);
 
-    std::filesystem::create_directory(folder.Path() / "DIR.ASM");
+    folder.Write("DIR.ASM/A.ASM", "NOP");
     std::string directory = folder / "DIR.ASM";
-    auto folderState = Load(directory);
+    auto folderState = Load(folder, "DIR.ASM");
     EXPECT_FALSE(folderState->MainSourceLoaded);
     EXPECT_EQ(0, folderState->SourceLineCount);
     EXPECT_EQ((Lines{"0       File " + directory + " Not Readable"}), Entries(folderState->ErrorList));
@@ -242,12 +255,12 @@ TEST(LoadSource, ReportsAMainSourceThatCannotBeRead)
 
 TEST(LoadSource, StopsFollowingIncludesBeyond128Levels)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     auto name = [](int i) { return std::string("F").append(std::to_string(i)).append(".ASM"); };
     folder.Write("MAIN.ASM", "INCLUDE F1.ASM\nLINE 0\n");
     for (int i = 1; i <= 129; ++i)
         folder.Write(name(i), "INCLUDE " + name(i + 1) + "\nLINE " + std::to_string(i) + "\n");
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
 
     // F128 is the deepest file read; its INCLUDE of F129 stays.
     Lines expected{"INCLUDE F129.ASM"};
@@ -260,12 +273,12 @@ TEST(LoadSource, StopsFollowingIncludesBeyond128Levels)
 
 TEST(LoadSource, TakesAtMost2047IncludeNames)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     std::string main;
     for (int i = 1; i <= 2049; ++i)
         main += "INCLUDE N" + std::to_string(i) + ".ASM\n";
     folder.Write("MAIN.ASM", main);
-    auto state = Load(folder / "MAIN.ASM");
+    auto state = Load(folder, "MAIN.ASM");
     EXPECT_EQ(2049, state->SourceLineCount);
     EXPECT_EQ(2047, state->IncludedNames.Count);
     EXPECT_EQ(2048, state->ErrorList.Count);
@@ -275,7 +288,7 @@ TEST(LoadSource, TakesAtMost2047IncludeNames)
 
 TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     std::string main;
     for (int i = 0; i < SourceLinesEntries - 1; ++i)
         main += "\tld a,(ix+'0') ; load\r\n";
@@ -284,6 +297,7 @@ TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
     folder.Write("MORE.ASM", "LAST\nEXTRA\n");
 
     auto state = std::make_unique<RunState>();
+    state->Files = &folder.Files;
     state->SourceFile = folder / "MAIN.ASM";
     auto started = std::chrono::steady_clock::now();
     LoadSource(*state);
@@ -300,16 +314,16 @@ TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
 
 TEST(LoadSource, RecordsWhereEachLineCameFrom)
 {
-    TempFolder folder;
+    MemoryFolder folder;
     folder.Write("MAIN.ASM", "NOP\nINCLUDE \"SUB/A.ASM\"\nHALT\n");
     folder.Write("SUB/A.ASM", "LD A,1\nINCLUDE \"B.ASM\"\nLD B,2\n");
     folder.Write("B.ASM", "\nRET\n");
 
-    auto plain = Load(folder / "MAIN.ASM");
+    auto plain = Load(folder, "MAIN.ASM");
     EXPECT_TRUE(plain->LineOrigins.empty());
     EXPECT_TRUE(plain->OriginFiles.empty());
 
-    auto state = Load(folder / "MAIN.ASM", true);
+    auto state = Load(folder, "MAIN.ASM", true);
     EXPECT_EQ((Lines{"NOP", "LD A,1", "", "RET", "LD B,2", "HALT"}), Statements(*state));
     struct Expected {
         int File;

@@ -27,6 +27,14 @@ private:
     std::filesystem::path path_;
 };
 
+// Files held in memory below a folder of their own, for the tests that only need files.
+struct MemoryFolder {
+    MemoryFileSystem Files;
+
+    std::string operator/(const std::string& relative) const { return "/memory/" + relative; }
+    void Write(const std::string& relative, const std::string& bytes) { Files.Write(*this / relative, bytes); }
+};
+
 std::string ReadFileBytes(const std::string& path);
 
 // Starts program with argv[0] = element0 followed by more, waits, returns its exit status

@@ -1,0 +1,238 @@
+// The generic tables of the run state: fixed capacities, entries that come into being
+// as they are written, texts kept end to end. They know nothing of the assembler.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A table of a fixed number of entries. Entries come into being as they are written,
+// so that a run pays only for the entries it fills: making a table allocates nothing,
+// and an entry not yet written reads as empty (a blank string, 0). The storage grows
+// by doubling, never past the capacity, so references to entries last only until the
+// next entry past the highest is written. Nothing is stored past the last entry:
+// callers check the capacity first, and a faulty index beyond it is given a spare
+// entry instead of memory outside the table.
+template <class T>
+class FixedTable {
+public:
+    explicit FixedTable(int entries) : entries_(entries) {}
+
+    size_t size() const { return static_cast<size_t>(entries_); }
+
+    // Room for the first entries entries (at most the capacity), for a caller that knows
+    // how many it will write.
+    void Reserve(size_t entries) { filled_.reserve(std::min(entries, size())); }
+
+    T& operator[](size_t index)
+    {
+        if (index >= filled_.size()) {
+            if (index >= size())
+                return spare_ = T();
+            if (index >= filled_.capacity())
+                filled_.reserve(std::min(std::max({index + 1, 2 * filled_.capacity(), size_t{16}}), size()));
+            filled_.resize(index + 1);
+        }
+        return filled_[index];
+    }
+    const T& operator[](size_t index) const { return index < filled_.size() ? filled_[index] : empty_; }
+
+    // The entries from 0 up to the highest one written.
+    typename std::vector<T>::const_iterator begin() const { return filled_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return filled_.end(); }
+
+private:
+    int entries_;
+    std::vector<T> filled_;  // entries 0 .. highest written
+    T spare_{};
+    T empty_{};  // what an entry not yet written reads as
+};
+
+// The loaded source lines, numbered from 0, kept end to end in one block of text
+// instead of one allocation each. Most lines have a blank label field: of those only
+// the statement is kept, and a blank line takes no text at all. Views stay valid until
+// the next line is stored; the loader stores each line once, and again only where an
+// include file's first line takes the place of its INCLUDE line.
+class SourceLineStore {
+public:
+    static constexpr size_t FieldWidth = 40;  // the label field, columns 1 to 40
+
+    explicit SourceLineStore(int entries) : spans_(entries) {}
+
+    size_t size() const { return spans_.size(); }
+
+    // Columns 1 to 40 (fewer when the line is shorter).
+    std::string_view LabelField(size_t index) const
+    {
+        const Span& span = spans_[index];
+        return span.Length & StatementOnly ? BlankField : Stored(span).substr(0, FieldWidth);
+    }
+
+    // Column 41 to the end.
+    std::string_view Statement(size_t index) const
+    {
+        const Span& span = spans_[index];
+        std::string_view stored = Stored(span);
+        return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
+    }
+
+    // True when the line is all blanks, or was never stored.
+    bool IsBlank(size_t index) const { return (spans_[index].Length & ~StatementOnly) == 0; }
+
+    // The whole line, label field and statement.
+    std::string Line(size_t index) const
+    {
+        return std::string(LabelField(index)).append(Statement(index));
+    }
+
+    // Nothing is stored for an index beyond the capacity, nor past 2 GiB of text.
+    void Store(size_t index, std::string_view line)
+    {
+        if (index >= size())
+            return;
+        uint32_t flag = 0;
+        if (line.substr(0, FieldWidth) == BlankField) {
+            line.remove_prefix(FieldWidth);
+            flag = StatementOnly;
+        }
+        if (text_.size() + line.size() >= StatementOnly)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size()) | flag};
+        text_.append(line);
+    }
+
+    // Room for bytes of text and for lines lines (at most the capacity), so that the
+    // lines are stored without moving.
+    void Reserve(size_t bytes, size_t lines)
+    {
+        text_.reserve(bytes);
+        spans_.Reserve(lines);
+    }
+
+private:
+    static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
+    static constexpr std::string_view BlankField = "                                        ";  // 40 blanks
+    struct Span {
+        uint32_t Offset = 0;
+        uint32_t Length = 0;  // with StatementOnly
+    };
+
+    std::string_view Stored(const Span& span) const
+    {
+        return std::string_view(text_).substr(span.Offset, span.Length & ~StatementOnly);
+    }
+
+    FixedTable<Span> spans_;
+    std::string text_;  // the lines stored, one after the other
+};
+
+// A table of texts kept end to end in one block instead of one allocation each, for
+// the long lists of short lines; the text grows as it is stored. An entry not yet
+// written reads as empty; an entry written again leaves its old text unused.
+class TextTable {
+public:
+    explicit TextTable(int entries) : spans_(entries) {}
+
+    size_t size() const { return spans_.size(); }
+
+    std::string_view operator[](size_t index) const
+    {
+        const Span& span = spans_[index];
+        return std::string_view(text_).substr(span.Offset, span.Length);
+    }
+
+    // Stores first followed by second. Nothing is stored for an index beyond the
+    // capacity, nor past 4 GiB of text.
+    void Store(size_t index, std::string_view first, std::string_view second = {})
+    {
+        size_t length = first.size() + second.size();
+        if (index >= size() || text_.size() + length > UINT32_MAX)
+            return;
+        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(length)};
+        text_.append(first).append(second);
+    }
+
+private:
+    struct Span {
+        uint32_t Offset = 0;
+        uint32_t Length = 0;
+    };
+    FixedTable<Span> spans_;
+    std::string text_;  // the texts stored, one after the other
+};
+
+// A byte buffer of a fixed size in which a byte never written reads as 0. The storage
+// grows, by doubling, to cover the highest byte written through operator[], so that a
+// run that emits a few bytes touches a few pages. The iterators and data() stand for the
+// whole buffer: taking them makes the storage cover every byte (the contents read the
+// same, which is why the const ones may do it too).
+class ZeroedBytes {
+public:
+    explicit ZeroedBytes(size_t size) : size_(size) {}
+
+    size_t size() const { return size_; }
+
+    // A faulty index beyond the size is given a spare byte instead of memory outside.
+    uint8_t& operator[](size_t index)
+    {
+        if (index >= size_)
+            return spare_ = 0;
+        Cover(index + 1);
+        return bytes_[index];
+    }
+    uint8_t operator[](size_t index) const { return index < bytes_.size() ? bytes_[index] : 0; }
+
+    uint8_t* data() { return Whole(); }
+    const uint8_t* data() const { return Whole(); }
+    uint8_t* begin() { return Whole(); }
+    uint8_t* end() { return Whole() + size_; }
+    const uint8_t* begin() const { return Whole(); }
+    const uint8_t* end() const { return Whole() + size_; }
+
+    // The bytes from the first up to the highest written; all beyond read as 0.
+    const std::vector<uint8_t>& Written() const { return bytes_; }
+
+private:
+    void Cover(size_t count) const
+    {
+        if (count <= bytes_.size())
+            return;
+        if (count > bytes_.capacity())
+            bytes_.reserve(std::min(std::max({count, 2 * bytes_.capacity(), size_t{4096}}), size_));
+        bytes_.resize(count);
+    }
+    uint8_t* Whole() const
+    {
+        Cover(size_);
+        return bytes_.data();
+    }
+
+    size_t size_;
+    mutable std::vector<uint8_t> bytes_;  // bytes 0 .. highest written
+    uint8_t spare_ = 0;
+};
+
+// A list numbered from 1: Count is the number of the last filled entry.
+template <class Table>
+struct NumberedTable {
+    Table Entries;  // entry 0 is never filled
+    int Count = 0;  // filled entries, 1..Count
+
+    explicit NumberedTable(int entries) : Entries(entries) {}
+    int Capacity() const { return static_cast<int>(Entries.size()) - 1; }
+    bool IsFull() const { return Count >= Capacity(); }
+};
+template <class T>
+using NumberedList = NumberedTable<FixedTable<T>>;
+
+// FNV-1a, folded, for the hash slots of the tables: their keys are short texts, for
+// which this is cheaper than the library's hash.
+inline size_t HashText(std::string_view text)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
