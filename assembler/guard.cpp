@@ -17,10 +17,11 @@
 
 namespace {
 
-// Beyond these, a run with thousands of mistakes gets its diagnostics without the costly
-// "did you mean" searches.
-constexpr int MostSuggestions = 500;
-constexpr int MostExplainedSyntaxErrors = 2000;
+// A person reads the first mistakes of a run and fixes them first: past these, the
+// diagnostics still come, at the statement, without the costly explanations and "did you
+// mean" searches, so that a source full of mistakes costs no more than a clean one.
+constexpr int MostSuggestions = 50;
+constexpr int MostExplainedSyntaxErrors = 30;
 
 bool Recording(const RunState& state)
 {
@@ -109,19 +110,34 @@ Diagnostic* LastFor(RunState& state, int32_t line, std::string_view message)
     return nullptr;
 }
 
-size_t EditDistance(std::string_view a, std::string_view b)
+// The edit distance of a and b, or limit + 1 as soon as it is sure to be larger; no
+// allocation (names longer than 63 characters are never close to anything).
+size_t EditDistance(std::string_view a, std::string_view b, size_t limit)
 {
-    std::vector<size_t> row(b.size() + 1);
+    constexpr size_t Longest = 63;
+    if (a.size() > Longest || b.size() > Longest)
+        return limit + 1;
+    size_t row[Longest + 1];
     for (size_t j = 0; j <= b.size(); ++j)
         row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         size_t diagonal = row[0];
         row[0] = i;
+        size_t smallest = row[0];
         for (size_t j = 1; j <= b.size(); ++j) {
             size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            size_t best = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            if (above + 1 < best)
+                best = above + 1;
+            if (row[j - 1] + 1 < best)
+                best = row[j - 1] + 1;
+            row[j] = best;
             diagonal = above;
+            if (best < smallest)
+                smallest = best;
         }
+        if (smallest > limit)
+            return limit + 1;
     }
     return row[b.size()];
 }
@@ -136,7 +152,7 @@ std::vector<std::string> Closest(std::string_view name, const std::vector<std::s
         size_t lengths = candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
         if (lengths > limit || candidate == name)
             continue;
-        size_t distance = EditDistance(name, candidate);
+        size_t distance = EditDistance(name, candidate, limit);
         if (distance <= limit)
             near.emplace_back(distance, candidate);
     }
