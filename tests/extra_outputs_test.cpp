@@ -34,15 +34,6 @@ std::string ImageCode(const std::string& image)
     return image.substr(terminator + 5, size);
 }
 
-// The [KEY]= value of a report, "" when the report has no such line.
-std::string ReportValue(const std::string& report, const std::string& key)
-{
-    size_t at = report.find("[" + key + "]=");
-    if (at == std::string::npos)
-        return "";
-    at += key.size() + 3;
-    return report.substr(at, report.find('\r', at) - at);
-}
 
 // "8000" for an address, as objdump and srec_info print it, in lower case and trimmed.
 std::string ToolAddress(unsigned value)

@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The [KEY]= value of a report, "" when the report has no such line.
-std::string ReportValue(const std::string& report, const std::string& key)
-{
-    size_t at = report.find("[" + key + "]=");
-    if (at == std::string::npos)
-        return "";
-    at += key.size() + 3;
-    return report.substr(at, report.find('\r', at) - at);
-}
 
 CapturedRun Inspect(const TempFolder& folder, const std::string& image, const std::vector<std::string>& more = {})
 {

@@ -107,3 +107,12 @@ std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& f
     std::sort(sources.begin(), sources.end());
     return sources;
 }
+
+std::string ReportValue(const std::string& report, const std::string& key)
+{
+    size_t at = report.find("[" + key + "]=");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 3;
+    return report.substr(at, report.find('\r', at) - at);
+}

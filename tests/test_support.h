@@ -37,6 +37,9 @@ struct MemoryFolder {
 
 std::string ReadFileBytes(const std::string& path);
 
+// The value of a report's "[KEY]=" summary line, "" when the report has none.
+std::string ReportValue(const std::string& report, const std::string& key);
+
 // Starts program with argv[0] = element0 followed by more, waits, returns its exit status
 // (or 128 + signal number when it was killed).
 int RunProgram(const std::string& program, const std::string& element0,
