@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "edit_distance.h"
 #include "expressions.h"
 #include "instruction_table.h"
 #include "irregular_encodings.h"
@@ -110,49 +112,20 @@ Diagnostic* LastFor(RunState& state, int32_t line, std::string_view message)
     return nullptr;
 }
 
-// The edit distance of a and b, or limit + 1 as soon as it is sure to be larger; no
-// allocation (names longer than 63 characters are never close to anything).
-size_t EditDistance(std::string_view a, std::string_view b, size_t limit)
-{
-    constexpr size_t Longest = 63;
-    if (a.size() > Longest || b.size() > Longest)
-        return limit + 1;
-    size_t row[Longest + 1];
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        size_t smallest = row[0];
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            size_t best = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            if (above + 1 < best)
-                best = above + 1;
-            if (row[j - 1] + 1 < best)
-                best = row[j - 1] + 1;
-            row[j] = best;
-            diagonal = above;
-            if (best < smallest)
-                smallest = best;
-        }
-        if (smallest > limit)
-            return limit + 1;
-    }
-    return row[b.size()];
-}
-
 // The candidates closest to name, best first: at most count, none further than a third of
 // the name's length (two edits at least).
 std::vector<std::string> Closest(std::string_view name, const std::vector<std::string_view>& candidates, size_t count)
 {
     const size_t limit = std::max<size_t>(2, name.size() / 3);
+    const EditDistanceFrom from(name);
     std::vector<std::pair<size_t, std::string_view>> near;
+    if (!from.Measurable())
+        return {};
     for (std::string_view candidate : candidates) {
         size_t lengths = candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
-        if (lengths > limit || candidate == name)
+        if (lengths > limit || candidate == name || candidate.size() > EditDistanceFrom::LongestName)
             continue;
-        size_t distance = EditDistance(name, candidate, limit);
+        size_t distance = from.To(candidate);
         if (distance <= limit)
             near.emplace_back(distance, candidate);
     }
@@ -504,35 +477,6 @@ constexpr std::array<Alias, 24> Aliases = {{
     {"ANI", "AND"},  {"ORI", "OR"},   {"XRI", "XOR"},   {"DEFL", "EQU"},
 }};
 
-struct MnemonicCatalogue {
-    std::vector<std::string_view> Words;  // every mnemonic and directive
-    std::set<std::string_view> Known;
-};
-
-MnemonicCatalogue BuildCatalogue(const RunState& state)
-{
-    MnemonicCatalogue catalogue;
-    for (int row = 1; row <= InstructionRowCount; ++row) {
-        std::string_view form = state.Instructions.Templates[row];
-        std::string_view word = FirstWord(form);
-        if (word.empty() || word == "?" || word == "PREFIX" || word == "CB")
-            continue;
-        catalogue.Known.insert(word);
-    }
-    for (std::string_view word : DirectiveWords)
-        catalogue.Known.insert(word);
-    catalogue.Words.assign(catalogue.Known.begin(), catalogue.Known.end());
-    return catalogue;
-}
-
-// The words come from the instruction table, built once for every run: they are gathered
-// once too, not for every syntax error of every run.
-const MnemonicCatalogue& Catalogue(const RunState& state)
-{
-    static const MnemonicCatalogue catalogue = BuildCatalogue(state);
-    return catalogue;
-}
-
 // A form of the table as people write it: n for a byte, nn for a word, d for a displacement.
 std::string Readable(const RunState& state, int row)
 {
@@ -590,6 +534,56 @@ std::vector<std::string_view> SplitTemplateOperands(std::string_view form)
     return operands;
 }
 
+// A form of an instruction that takes operands: its operands as the table writes them and
+// as people write them.
+struct Form {
+    int Row = 0;
+    std::vector<std::string_view> Operands;
+    std::string Readable;
+    std::vector<std::string> ReadableOperands;
+};
+
+struct MnemonicCatalogue {
+    std::vector<std::string_view> Words;  // every mnemonic and directive
+    std::set<std::string_view, std::less<>> Known;
+    std::map<std::string_view, std::vector<Form>, std::less<>> FormsWithOperands;
+    std::set<std::string_view, std::less<>> TakingNoOperand;
+};
+
+MnemonicCatalogue BuildCatalogue(const RunState& state)
+{
+    MnemonicCatalogue catalogue;
+    for (int row = 1; row <= InstructionRowCount; ++row) {
+        std::string_view form = state.Instructions.Templates[row];
+        std::string_view word = FirstWord(form);
+        if (word.empty() || word == "?" || word == "PREFIX" || word == "CB")
+            continue;
+        catalogue.Known.insert(word);
+        if (form == word) {
+            catalogue.TakingNoOperand.insert(word);
+            continue;
+        }
+        Form& entry = catalogue.FormsWithOperands[word].emplace_back();
+        entry.Row = row;
+        entry.Operands = SplitTemplateOperands(form);
+        entry.Readable = Readable(state, row);
+        for (const Operand& operand : SplitOperands(entry.Readable))
+            entry.ReadableOperands.emplace_back(operand.Text);
+    }
+    for (std::string_view word : DirectiveWords)
+        catalogue.Known.insert(word);
+    catalogue.Words.assign(catalogue.Known.begin(), catalogue.Known.end());
+    return catalogue;
+}
+
+// The words and forms come from the instruction table, built once for every run: they are
+// gathered once too, not for every syntax error of every run.
+const MnemonicCatalogue& Catalogue(const RunState& state)
+{
+    static const MnemonicCatalogue catalogue = BuildCatalogue(state);
+    return catalogue;
+}
+
 std::string JoinForms(const std::vector<std::string>& forms, size_t most)
 {
     std::string text;
@@ -606,18 +600,16 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
     const int32_t line = state.LineIndex;
     std::vector<std::string_view> written = SplitTemplateOperands(encoded);
     std::vector<Operand> typed = SplitOperands(field);
-    std::vector<int> rows;
-    for (int row = 1; row <= InstructionRowCount; ++row)
-        if (FirstWord(state.Instructions.Templates[row]) == word && state.Instructions.Templates[row] != word)
-            rows.push_back(row);
-    bool takesNone = false;
-    for (int row = 1; row <= InstructionRowCount; ++row)
-        takesNone = takesNone || state.Instructions.Templates[row] == word;
+    const MnemonicCatalogue& catalogue = Catalogue(state);
+    static const std::vector<Form> none;
+    auto formsFound = catalogue.FormsWithOperands.find(word);
+    const std::vector<Form>& forms = formsFound == catalogue.FormsWithOperands.end() ? none : formsFound->second;
+    const bool takesNone = catalogue.TakingNoOperand.count(word) != 0;
 
     auto place = [&](size_t offset, size_t length) {
         PlaceInLine(state, line, offset, length, diagnostic.Column, diagnostic.Length);
     };
-    if (rows.empty()) {
+    if (forms.empty()) {
         diagnostic.Detail = std::string(word) + " takes no operand";
         if (!typed.empty())
             place(typed.front().Offset, field.size() - typed.front().Offset);
@@ -636,10 +628,10 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
         return;
     }
     if (written.empty() && !takesNone) {
-        std::vector<std::string> forms;
-        for (int row : rows)
-            forms.push_back(Readable(state, row));
-        diagnostic.Detail = std::string(word) + " needs operands: " + JoinForms(forms, 6);
+        std::vector<std::string> readable;
+        for (const Form& form : forms)
+            readable.push_back(form.Readable);
+        diagnostic.Detail = std::string(word) + " needs operands: " + JoinForms(readable, 6);
         return;
     }
     // The operand that fits nothing: every form that fits all the other operands. Where more
@@ -649,20 +641,14 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
     std::vector<std::string> accepted;
     for (size_t i = 0; i < written.size(); ++i) {
         std::set<std::string> here;
-        for (int row : rows) {
-            std::vector<std::string_view> form = SplitTemplateOperands(state.Instructions.Templates[row]);
-            if (form.size() != written.size())
+        for (const Form& form : forms) {
+            if (form.Operands.size() != written.size())
                 continue;
             bool othersFit = true;
-            for (size_t j = 0; j < form.size(); ++j)
-                othersFit = othersFit && (j == i || form[j] == written[j]);
-            if (othersFit) {
-                // The operands are views into the text, which must outlive them.
-                const std::string text = Readable(state, row);
-                std::vector<Operand> readable = SplitOperands(text);
-                if (i < readable.size())
-                    here.insert(std::string(readable[i].Text));
-            }
+            for (size_t j = 0; j < written.size(); ++j)
+                othersFit = othersFit && (j == i || form.Operands[j] == written[j]);
+            if (othersFit && i < form.ReadableOperands.size())
+                here.insert(form.ReadableOperands[i]);
         }
         if (here.size() > accepted.size()) {
             culprit = static_cast<int>(i);
@@ -670,15 +656,15 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
         }
     }
     if (culprit < 0 || static_cast<size_t>(culprit) >= typed.size()) {
-        std::vector<std::string> forms;
-        for (int row : rows) {
-            if (SplitTemplateOperands(state.Instructions.Templates[row]).size() == written.size() || written.empty())
-                forms.push_back(Readable(state, row));
+        std::vector<std::string> readable;
+        for (const Form& form : forms) {
+            if (form.Operands.size() == written.size() || written.empty())
+                readable.push_back(form.Readable);
         }
-        if (forms.empty())
-            for (int row : rows)
-                forms.push_back(Readable(state, row));
-        diagnostic.Detail = "the operands fit no form of " + std::string(word) + "; it takes " + JoinForms(forms, 6);
+        if (readable.empty())
+            for (const Form& form : forms)
+                readable.push_back(form.Readable);
+        diagnostic.Detail = "the operands fit no form of " + std::string(word) + "; it takes " + JoinForms(readable, 6);
         if (!typed.empty())
             place(typed.front().Offset, field.size() - typed.front().Offset);
         return;
