@@ -16,7 +16,7 @@ size_t EditDistanceFrom::To(std::string_view candidate) const
         return candidate.size();
     // The vertical differences of the last computed column of the dynamic-programming
     // table, as bit vectors: plus one (vp) and minus one (vn) from the cell above.
-    const uint64_t last = uint64_t{1} << (length_ - 1);
+    const size_t last = length_ - 1;
     uint64_t vp = ~uint64_t{0};
     uint64_t vn = 0;
     size_t distance = length_;
@@ -26,10 +26,9 @@ size_t EditDistanceFrom::To(std::string_view candidate) const
         const uint64_t xh = (((match & vp) + vp) ^ vp) | match;
         uint64_t hp = vn | ~(xh | vp);
         uint64_t hn = vp & xh;
-        if (hp & last)
-            ++distance;
-        else if (hn & last)
-            --distance;
+        // The last row's horizontal difference (hp and hn never share a bit).
+        distance += (hp >> last) & 1;
+        distance -= (hn >> last) & 1;
         // The first row grows by one a character: a horizontal difference of plus one.
         hp = (hp << 1) | 1;
         hn <<= 1;

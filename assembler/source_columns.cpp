@@ -14,6 +14,10 @@ StatementColumnMap MapStatementColumns(std::string_view line)
     // The same scan as normalisation, keeping columns instead of characters.
     StatementColumnMap map;
     std::vector<char> kept;  // the statement's characters, to trim its blanks at the end
+    // A statement is never longer than its line: one allocation each.
+    map.First.reserve(line.size());
+    map.Last.reserve(line.size());
+    kept.reserve(line.size());
     bool quoted = false;
     bool labelTaken = false;
     int spaceRun = 0;
@@ -66,8 +70,10 @@ StatementColumnMap MapStatementColumns(std::string_view line)
     size_t start = 0;
     while (start < end && kept[start] == ' ')
         ++start;
-    map.First = std::vector<int>(map.First.begin() + start, map.First.begin() + end);
-    map.Last = std::vector<int>(map.Last.begin() + start, map.Last.begin() + end);
+    for (std::vector<int>* columns : {&map.First, &map.Last}) {
+        columns->resize(end);
+        columns->erase(columns->begin(), columns->begin() + static_cast<std::ptrdiff_t>(start));
+    }
     return map;
 }
 
