@@ -41,9 +41,12 @@ struct Diagnostic {
 struct LineCode {
     int32_t Address = 0;    // LocationCounter when pass 2 reached the line, before its bytes
     int32_t CodeIndex = 0;  // CodeBuffer position of its first byte
-    int32_t Size = 0;       // bytes the line moved the counters by (a DEFS reserves without storing)
-    bool Reserved = false;  // the bytes were reserved by DEFS, not stored
+    // One a line: 12 bytes rather than 16. Both bit fields are of one type, which every
+    // compiler packs into one word.
+    uint32_t Size : 31 = 0;     // bytes the line moved the counters by (a DEFS reserves without storing)
+    uint32_t Reserved : 1 = 0;  // the bytes were reserved by DEFS, not stored
 };
+static_assert(sizeof(LineCode) == 12);
 
 // What an evaluated expression stands for, which decides the checks the guard makes on it.
 enum class OperandRole : uint8_t {
@@ -75,10 +78,9 @@ struct OperandUse {
 
 // The guard's working records, kept only when RecordForTools is set.
 struct GuardRecords {
-    std::vector<OperandUse> Operands;       // pass 2, in order
-    std::vector<OperandUse> FirstPassNames; // pass 1 definitions that read a name not (yet) a label
-    std::vector<LineCode> FirstPassCode;    // pass 1: where each line's bytes went
-    size_t LineOperandsStart = 0;           // first entry of Operands for the line being assembled
+    std::vector<OperandUse> LineOperands;    // pass 2: those of the line being assembled
+    std::vector<OperandUse> RelativeTargets; // pass 2: every relative jump's, for the errors explained at the end
+    std::vector<OperandUse> FirstPassNames;  // pass 1 definitions that read a name not (yet) a label
     int32_t LineAddress = 0;                // LocationCounter at the start of that line
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
     int SuggestionsMade = 0;                // "did you mean" searches so far

@@ -256,6 +256,23 @@ BlockFile::~BlockFile()
         std::fclose(Handle);
 }
 
+namespace {
+
+// memchr leaps over the bytes between two hits, which a line's length makes many.
+size_t CountByte(const char* bytes, size_t count, char wanted)
+{
+    size_t found = 0;
+    const char* end = bytes + count;
+    for (const char* at = bytes; at < end; ++at, ++found) {
+        at = static_cast<const char*>(std::memchr(at, wanted, static_cast<size_t>(end - at)));
+        if (!at)
+            break;
+    }
+    return found;
+}
+
+}  // namespace
+
 BlockFile OpenBlockFile(const std::string& writtenPath, int64_t lineLimit)
 {
     BlockFile file;
@@ -275,10 +292,9 @@ BlockFile OpenBlockFile(const std::string& writtenPath, int64_t lineLimit)
     int64_t lineEnds = 0;
     while (lineEnds <= lineLimit && (got = std::fread(buffer, 1, sizeof buffer, file.Handle)) > 0) {
         file.Size += got;
-        for (size_t i = 0; i < got; ++i) {
-            file.LineFeeds += buffer[i] == '\n';
-            lineEnds += buffer[i] == '\n' || buffer[i] == '\0';
-        }
+        const size_t lineFeeds = CountByte(buffer, got, '\n');
+        file.LineFeeds += lineFeeds;
+        lineEnds += static_cast<int64_t>(lineFeeds + CountByte(buffer, got, '\0'));
     }
     if (std::ferror(file.Handle) || std::fseek(file.Handle, 0, SEEK_SET) != 0) {
         std::fclose(file.Handle);

@@ -699,7 +699,7 @@ void GuardLineStart(RunState& state)
 {
     if (!Recording(state))
         return;
-    state.Guard.LineOperandsStart = state.Guard.Operands.size();
+    state.Guard.LineOperands.clear();
     state.Guard.LineAddress = state.LocationCounter;
 }
 
@@ -742,7 +742,9 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
     case OperandRole::Restart:
     case OperandRole::InterruptMode:
         // Checked once the statement is found in the table, or explained as a syntax error.
-        state.Guard.Operands.push_back(use);
+        state.Guard.LineOperands.push_back(use);
+        if (role == OperandRole::RelativeTarget)
+            state.Guard.RelativeTargets.push_back(use);
         return;
     case OperandRole::Equate:
         return;  // pass 2 does not evaluate EQU
@@ -789,8 +791,7 @@ void GuardInstruction(RunState& state, int row)
         return;
     std::string_view field = FieldOf(state, state.LineIndex);
     const auto flagged = CheckIndexedOperands(state, field);
-    for (size_t i = state.Guard.LineOperandsStart; i < state.Guard.Operands.size(); ++i) {
-        OperandUse use = state.Guard.Operands[i];
+    for (const OperandUse& use : state.Guard.LineOperands) {
         if (InsideAny(flagged, use.Offset))
             continue;  // already explained as a whole
         std::string_view text = field.substr(std::min<size_t>(use.Offset, field.size()), use.Length);
@@ -1008,8 +1009,8 @@ void ExplainRelativeJump(RunState& state, Diagnostic& diagnostic)
 {
     const int32_t line = diagnostic.Line;
     std::string_view field = FieldOf(state, line);
-    for (const OperandUse& use : state.Guard.Operands) {
-        if (use.Line != line || use.Role != OperandRole::RelativeTarget)
+    for (const OperandUse& use : state.Guard.RelativeTargets) {
+        if (use.Line != line)
             continue;
         const int32_t address = line < static_cast<int32_t>(state.LineCodes.size()) ? state.LineCodes[line].Address : 0;
         const int32_t distance = use.Value - (address + 2);
@@ -1067,10 +1068,8 @@ void CheckMovedLabels(RunState& state, bool explained)
         int32_t line = state.LabelLines[static_cast<size_t>(entry)];
         if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()))
             continue;
-        std::string_view field = FieldOf(state, line);
         if (state.SourceLines.LabelField(static_cast<size_t>(line)).find_first_not_of(' ') == std::string_view::npos)
             continue;  // an EQU
-        (void)field;
         int32_t value = state.Labels.Values[entry];
         int32_t address = state.LineCodes[static_cast<size_t>(line)].Address & 0xFFFF;
         if ((value & 0xFFFF) == address || explained)

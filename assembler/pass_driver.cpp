@@ -199,7 +199,7 @@ void AssembleLineRecorded(RunState& state)
     code.CodeIndex = state.CodeIndex;
     const int32_t emittedBefore = state.EmittedSize;
     AssembleLine(state);
-    code.Size = static_cast<int32_t>(static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore));
+    code.Size = (static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore)) & 0x7FFFFFFFu;
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     code.Reserved = code.Size != 0 && (StartsWith(field, "DEFS ") || StartsWith(field, "DS "));
     state.LineCodes[state.LineIndex] = code;

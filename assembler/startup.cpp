@@ -28,9 +28,29 @@ bool AcceptCommandLine(RunState& state, std::string_view element0)
     return true;
 }
 
+namespace {
+
+// Once the source is loaded its length bounds what the tables that grow line by line
+// will hold: room taken now is address space the run touches only as it writes (what
+// it does not fill costs nothing), and no table is copied as it grows.
+void ReserveForSource(RunState& state)
+{
+    const size_t lines = static_cast<size_t>(state.SourceLineCount) + 1;
+    constexpr size_t ListingBytesPerLine = 64;  // line number, address, bytes and the text's label field
+    state.ListingList.Entries.Reserve(lines, state.SourceLines.TextBytes() + ListingBytesPerLine * lines);
+    state.ListingLineNumbers.Reserve(lines);
+    state.Labels.Names.Reserve(lines);
+    state.Labels.Values.Reserve(lines);
+    if (state.RecordForTools)
+        state.LabelLines.reserve(std::min(lines, state.Labels.Names.size()));
+}
+
+}  // namespace
+
 void AssembleInMemory(RunState& state)
 {
     LoadSource(state);
+    ReserveForSource(state);
     RunPasses(state);
     AddClosingSummaryLines(state);
     FinishGuard(state);

@@ -103,6 +103,9 @@ public:
         text_.append(line);
     }
 
+    // Bytes of text held by the lines stored.
+    size_t TextBytes() const { return text_.size(); }
+
     // Room for bytes of text and for lines lines (at most the capacity), so that the
     // lines are stored without moving.
     void Reserve(size_t bytes, size_t lines)
@@ -141,6 +144,14 @@ public:
     {
         const Span& span = spans_[index];
         return std::string_view(text_).substr(span.Offset, span.Length);
+    }
+
+    // Room for entries entries (at most the capacity) and bytes of text, so that they are
+    // stored without moving.
+    void Reserve(size_t entries, size_t bytes)
+    {
+        spans_.Reserve(entries);
+        text_.reserve(bytes);
     }
 
     // Stores first followed by second. Nothing is stored for an index beyond the

@@ -126,7 +126,7 @@ bool StartsWithNumber(std::string_view text)
 std::string BytesText(const RunState& state, const LineCode& code)
 {
     std::string text;
-    int shown = std::min(code.Size, MostBytesShown);
+    int shown = std::min(static_cast<int>(code.Size), MostBytesShown);
     for (int k = 0; k < shown; ++k) {
         size_t index = static_cast<size_t>(code.CodeIndex) + static_cast<size_t>(k);
         if (index >= state.CodeBuffer.size())
