@@ -3,6 +3,8 @@
 // never change the report or the image.
 #pragma once
 
+#include "large_blocks.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -129,6 +131,6 @@ public:
     }
 
 private:
-    std::vector<std::pair<uint32_t, uint32_t>> spans_;  // offset and length in text_
-    std::string text_;
+    LargeVector<std::pair<uint32_t, uint32_t>> spans_;  // offset and length in text_
+    LargeText text_;
 };

@@ -320,7 +320,12 @@ size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity)
     return std::fread(buffer, 1, capacity, file.Handle);
 }
 
-bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)
+bool WriteFileReplacing(const std::string& path, std::string_view bytes)
+{
+    return WriteFileReplacing(path, [bytes](const ByteSink& sink) { sink(bytes); });
+}
+
+bool WriteFileReplacing(const std::string& writtenPath, const ByteProducer& produce)
 {
     const std::string path = ResolveOutputPath(writtenPath);
     std::string temporary = path + ".tmp~";
@@ -335,7 +340,10 @@ bool WriteFileReplacing(const std::string& writtenPath, std::string_view bytes)
 #endif
     if (!file)
         return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written = true;
+    produce([file, &written](std::string_view piece) {
+        written = written && std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    });
     written = (std::fclose(file) == 0) && written;
     if (written && ReplaceFile(temporary, path))
         return true;

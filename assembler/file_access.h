@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,10 +62,18 @@ BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit);
 // Reads up to capacity bytes into buffer; returns the number read, 0 at the end.
 size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity);
 
+// Takes a file's bytes piece by piece, as they are made.
+using ByteSink = std::function<void(std::string_view)>;
+// Makes a file's bytes, handing them to the sink it is given.
+using ByteProducer = std::function<void(const ByteSink&)>;
+
 // Writes bytes to a temporary file beside path and renames it over path, so that
 // a failed write never leaves a truncated file in place of the previous one. The
 // folder part of path is looked up as ResolveSourcePath does; the name is kept.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// The same with the bytes that produce makes, written as they come: a large file is
+// never held whole.
+bool WriteFileReplacing(const std::string& path, const ByteProducer& produce);
 
 // Milliseconds of a monotonic clock.
 int64_t MillisecondClock();

@@ -23,6 +23,11 @@ bool RealFileSystem::WriteFileReplacing(const std::string& path, std::string_vie
     return ::WriteFileReplacing(path, bytes);
 }
 
+bool RealFileSystem::WriteFileProduced(const std::string& path, const ByteProducer& produce)
+{
+    return ::WriteFileReplacing(path, produce);
+}
+
 FileSystem& RealFiles()
 {
     // Holds no state, so sharing it between runs shares nothing.
@@ -185,4 +190,11 @@ bool MemoryFileSystem::WriteFileReplacing(const std::string& path, std::string_v
         return false;
     Write(path, bytes);
     return true;
+}
+
+bool MemoryFileSystem::WriteFileProduced(const std::string& path, const ByteProducer& produce)
+{
+    std::string bytes;
+    produce([&bytes](std::string_view piece) { bytes.append(piece); });
+    return WriteFileReplacing(path, bytes);
 }

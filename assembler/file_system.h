@@ -29,6 +29,8 @@ public:
 
     // Writes the whole file, replacing what was there; false when it could not.
     virtual bool WriteFileReplacing(const std::string& path, std::string_view bytes) = 0;
+    // The same with the bytes that produce makes, piece by piece.
+    virtual bool WriteFileProduced(const std::string& path, const ByteProducer& produce) = 0;
 };
 
 // The disk. It holds nothing: one object serves every run.
@@ -38,6 +40,7 @@ public:
     FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit) override;
     BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit) override;
     bool WriteFileReplacing(const std::string& path, std::string_view bytes) override;
+    bool WriteFileProduced(const std::string& path, const ByteProducer& produce) override;
 };
 
 // The disk, for the runs that are given no other file system.
@@ -69,6 +72,7 @@ public:
     FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit) override;
     BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit) override;
     bool WriteFileReplacing(const std::string& path, std::string_view bytes) override;
+    bool WriteFileProduced(const std::string& path, const ByteProducer& produce) override;
 
 private:
     // The key of the file the path names, or empty when memory holds none.

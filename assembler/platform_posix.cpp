@@ -1,8 +1,12 @@
 #include "platform.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+
+#include "large_blocks.h"
 
 std::string ProgramFolder()
 {
@@ -24,4 +28,41 @@ void SetWorkingFolderToProgramFolder()
     if (chdir(folder.c_str()) != 0) {
         // Relative paths then resolve against the folder the program was started from.
     }
+}
+
+namespace {
+
+constexpr size_t HugePageBytes = size_t{2} << 20;
+
+size_t InHugePageSteps(size_t bytes)
+{
+    return (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+}
+
+}  // namespace
+
+void* MapLargeBlock(size_t bytes)
+{
+    const size_t size = InHugePageSteps(bytes);
+    // One step more than needed, so that a 2 MiB boundary lies inside; the rest is given back.
+    const size_t mapped = size + HugePageBytes;
+    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (start + HugePageBytes - 1) & ~(uintptr_t{HugePageBytes} - 1);
+    if (aligned > start)
+        munmap(area, aligned - start);
+    if (aligned + size < start + mapped)
+        munmap(reinterpret_cast<void*>(aligned + size), start + mapped - (aligned + size));
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the block works the same, a page at a time.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void UnmapLargeBlock(void* block, size_t bytes)
+{
+    munmap(block, InHugePageSteps(bytes));
 }

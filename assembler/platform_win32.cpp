@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "large_blocks.h"
+
 std::string ProgramFolder()
 {
     char path[MAX_PATH + 1];
@@ -19,4 +21,16 @@ std::string ProgramFolder()
 void SetWorkingFolderToProgramFolder()
 {
     SetCurrentDirectoryA(ProgramFolder().c_str());
+}
+
+// Large pages need a privilege that users do not hold: the block is committed memory
+// that the system backs a page at a time as it is touched.
+void* MapLargeBlock(size_t bytes)
+{
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void UnmapLargeBlock(void* block, size_t)
+{
+    VirtualFree(block, 0, MEM_RELEASE);
 }

@@ -112,10 +112,19 @@ std::string FormatSeconds(int64_t milliseconds)
     return std::string(printed).substr(0, 4);
 }
 
-std::string BuildReport(const RunState& state)
+void ProduceReport(const RunState& state, const ByteSink& sink)
 {
+    // The text goes out in pieces of about ReportPieceBytes: a report of megabytes is never
+    // held whole.
+    constexpr size_t ReportPieceBytes = size_t{64} << 10;
     std::string report;
-    report.reserve(ReportSizeBound(state));
+    report.reserve(ReportPieceBytes + 1024);
+    auto handOver = [&report, &sink](bool last) {
+        if (report.size() >= ReportPieceBytes || (last && !report.empty())) {
+            sink(report);
+            report.clear();
+        }
+    };
     for (int i = 1; i <= state.SummaryList.Count; ++i)
         AppendLine(report, state.SummaryList.Entries[i]);
     AppendLine(report, "");
@@ -123,8 +132,10 @@ std::string BuildReport(const RunState& state)
 
     if (state.Labels.Count != 0) {
         AppendLine(report, "[LABELS]");
-        for (int i = 1; i <= state.Labels.Count; ++i)
+        for (int i = 1; i <= state.Labels.Count; ++i) {
             AppendLabelLine(report, state.Labels.Names[i], state.Labels.Values[i]);
+            handOver(false);
+        }
     }
     if (state.StructureTable.Count != 0) {
         AppendLine(report, "[STRUCTURES]");
@@ -139,6 +150,7 @@ std::string BuildReport(const RunState& state)
     // message; loading errors leave the first error line at -1, so it ends after one entry.
     for (int i = 1; i <= state.ListingList.Count; ++i) {
         AppendLine(report, state.ListingList.Entries[i]);
+        handOver(false);
         if (hasErrors && state.ListingLineNumbers[i] >= state.FirstErrorLine) {
             AppendLine(report, ErrorMessage(state.ErrorList.Entries[1]));
             break;
@@ -148,9 +160,19 @@ std::string BuildReport(const RunState& state)
     if (hasErrors) {
         AppendLine(report, "");
         AppendLine(report, "[ERRORS]");
-        for (int i = 1; i <= state.ErrorList.Count; ++i)
+        for (int i = 1; i <= state.ErrorList.Count; ++i) {
             AppendLine(report, state.ErrorList.Entries[i]);
+            handOver(false);
+        }
     }
+    handOver(true);
+}
+
+std::string BuildReport(const RunState& state)
+{
+    std::string report;
+    report.reserve(ReportSizeBound(state));
+    ProduceReport(state, [&report](std::string_view piece) { report.append(piece); });
     return report;
 }
 
@@ -160,5 +182,6 @@ bool WriteReport(const RunState& state)
     if (state.NoLogFlag)
         return false;
     // A failed write leaves the previous file in place.
-    return state.Files->WriteFileReplacing(ReplaceExtension(state.OutputPath, ".log"), BuildReport(state));
+    return state.Files->WriteFileProduced(ReplaceExtension(state.OutputPath, ".log"),
+                                          [&state](const ByteSink& sink) { ProduceReport(state, sink); });
 }

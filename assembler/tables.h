@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "large_blocks.h"
+
 // A table of a fixed number of entries. Entries come into being as they are written,
 // so that a run pays only for the entries it fills: making a table allocates nothing,
 // and an entry not yet written reads as empty (a blank string, 0). The storage grows
@@ -40,12 +42,12 @@ public:
     const T& operator[](size_t index) const { return index < filled_.size() ? filled_[index] : empty_; }
 
     // The entries from 0 up to the highest one written.
-    typename std::vector<T>::const_iterator begin() const { return filled_.begin(); }
-    typename std::vector<T>::const_iterator end() const { return filled_.end(); }
+    typename LargeVector<T>::const_iterator begin() const { return filled_.begin(); }
+    typename LargeVector<T>::const_iterator end() const { return filled_.end(); }
 
 private:
     int entries_;
-    std::vector<T> filled_;  // entries 0 .. highest written
+    LargeVector<T> filled_;  // entries 0 .. highest written
     T spare_{};
     T empty_{};  // what an entry not yet written reads as
 };
@@ -128,7 +130,7 @@ private:
     }
 
     FixedTable<Span> spans_;
-    std::string text_;  // the lines stored, one after the other
+    LargeText text_;  // the lines stored, one after the other
 };
 
 // A table of texts kept end to end in one block instead of one allocation each, for
@@ -171,7 +173,7 @@ private:
         uint32_t Length = 0;
     };
     FixedTable<Span> spans_;
-    std::string text_;  // the texts stored, one after the other
+    LargeText text_;  // the texts stored, one after the other
 };
 
 // A byte buffer of a fixed size in which a byte never written reads as 0. The storage

@@ -121,6 +121,30 @@ TEST(NumberedTable, HoldsOneEntryLessThanItsSize)
     EXPECT_EQ("two", list.Entries[2]);
 }
 
+TEST(LargeBlocks, HoldEveryByteAsTheyGrowPastTheirOwnMapping)
+{
+    // Blocks above the threshold are mapped on their own: every byte of one, up to the
+    // last, must be there, and a block moved to a larger one must keep its contents.
+    LargeVector<uint32_t> words;
+    const size_t count = LargeBlockBytes / sizeof(uint32_t) * 3 + 7;  // not a whole number of steps
+    for (size_t i = 0; i < count; ++i)
+        words.push_back(static_cast<uint32_t>(i * 2654435761u));
+    ASSERT_EQ(count, words.size());
+    for (size_t i = 0; i < count; i += 4099)
+        ASSERT_EQ(static_cast<uint32_t>(i * 2654435761u), words[i]) << i;
+    EXPECT_EQ(static_cast<uint32_t>((count - 1) * 2654435761u), words.back());
+
+    LargeText text(LargeBlockBytes * 2 + 1, 'x');
+    text.back() = 'y';
+    text.append(LargeBlockBytes, 'z');
+    EXPECT_EQ('x', text[LargeBlockBytes]);
+    EXPECT_EQ('y', text[LargeBlockBytes * 2]);
+    EXPECT_EQ('z', text.back());
+    words.clear();
+    words.shrink_to_fit();
+    EXPECT_TRUE(words.empty());
+}
+
 TEST(HashText, IsFnv1aFolded)
 {
     // FNV-1a of "" is its offset basis, of "a" a published test vector.
