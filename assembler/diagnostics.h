@@ -106,12 +106,17 @@ public:
 
     void Store(size_t index, std::string_view line)
     {
-        if (index >= spans_.size())
-            spans_.resize(index + 1);
         // Past 4 GiB of text a line is kept empty rather than cut into another's.
         if (text_.size() + line.size() > UINT32_MAX)
             line = {};
-        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        const std::pair<uint32_t, uint32_t> span{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        if (index == spans_.size()) {
+            spans_.push_back(span);
+        } else {
+            if (index > spans_.size())
+                spans_.resize(index + 1);
+            spans_[index] = span;
+        }
         text_.append(line);
     }
 

@@ -1068,7 +1068,8 @@ void CheckMovedLabels(RunState& state, bool explained)
         int32_t line = state.LabelLines[static_cast<size_t>(entry)];
         if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()))
             continue;
-        if (state.SourceLines.LabelField(static_cast<size_t>(line)).find_first_not_of(' ') == std::string_view::npos)
+        const std::string_view labelField = state.SourceLines.LabelField(static_cast<size_t>(line));
+        if (std::all_of(labelField.begin(), labelField.end(), [](char c) { return c == ' '; }))
             continue;  // an EQU
         int32_t value = state.Labels.Values[entry];
         int32_t address = state.LineCodes[static_cast<size_t>(line)].Address & 0xFFFF;

@@ -125,9 +125,15 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 {
     if (!state.RecordForTools)
         return;
-    if (static_cast<size_t>(lineIndex) >= state.LineOrigins.size())
-        state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
-    state.LineOrigins[lineIndex] = LineOrigin{source.OriginFile, source.LinesRead};
+    const LineOrigin origin{source.OriginFile, source.LinesRead};
+    if (static_cast<size_t>(lineIndex) == state.LineOrigins.size()) {
+        state.LineOrigins.push_back(origin);
+    } else {
+        // An include file's first line takes its INCLUDE line's place.
+        if (static_cast<size_t>(lineIndex) > state.LineOrigins.size())
+            state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
+        state.LineOrigins[lineIndex] = origin;
+    }
     state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
 }
 
