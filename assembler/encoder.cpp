@@ -9,9 +9,10 @@
 
 namespace {
 
+// prefix is never empty. Most texts differ from it at the first character already.
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.starts_with(prefix);
+    return !text.empty() && text[0] == prefix[0] && text.starts_with(prefix);
 }
 
 // Character at 1-based position p, or '\0' beyond the end.
@@ -20,20 +21,32 @@ char At(std::string_view text, int p)
     return p >= 1 && p <= static_cast<int>(text.size()) ? text[p - 1] : '\0';
 }
 
-// Up to length characters from 1-based position p of text followed by ",",
-// with a last ")" read as ",".
-std::string Probe(std::string_view text, int p, int length)
+// Up to length (at most 3) characters from 1-based position p of text followed by ",",
+// with a last ")" read as ","; kept in probe, which the view returned looks at.
+std::string_view Probe(std::string_view text, int p, int length, std::array<char, 3>& probe)
 {
-    std::string probe;
+    int count = 0;
     for (int i = 0; i < length; ++i) {
         char c = p + i == static_cast<int>(text.size()) + 1 ? ',' : At(text, p + i);
         if (c == '\0')
             break;
-        probe.push_back(c);
+        probe[count++] = c;
     }
-    if (!probe.empty() && probe.back() == ')')
-        probe.back() = ',';
-    return probe;
+    if (count > 0 && probe[count - 1] == ')')
+        probe[count - 1] = ',';
+    return std::string_view(probe.data(), count);
+}
+
+// Whether text is one of the texts of list, all of text's length.
+template <size_t N>
+bool IsOneOf(std::string_view text, const std::array<std::string_view, N>& list)
+{
+    if (text.size() != list[0].size())
+        return false;
+    for (std::string_view entry : list)
+        if (entry[0] == text[0] && entry == text)
+            return true;
+    return false;
 }
 
 // Register, register pair, condition and bit-number operands are kept as written.
@@ -43,14 +56,9 @@ bool IsKeptOperand(std::string_view s, int p)
         "IX,", "IY,", "AF,", "HL,", "BC,", "DE,", "SP,", "AF'", "NZ,", "NC,", "PO,", "PE,"};
     static constexpr std::array<std::string_view, 13> KeptTwo = {
         "A,", "B,", "C,", "D,", "E,", "H,", "L,", "F,", "I,", "R,", "Z,", "P,", "M,"};
-    std::string three = Probe(s, p, 3);
-    for (std::string_view kept : KeptThree)
-        if (three == kept)
-            return true;
-    std::string two = Probe(s, p, 2);
-    for (std::string_view kept : KeptTwo)
-        if (two == kept)
-            return true;
+    std::array<char, 3> probe;
+    if (IsOneOf(Probe(s, p, 3, probe), KeptThree) || IsOneOf(Probe(s, p, 2, probe), KeptTwo))
+        return true;
     char digit = At(s, p);
     char after = p == static_cast<int>(s.size()) ? ' ' : At(s, p + 1);
     return digit >= '0' && digit <= '9' && after == ',';
@@ -119,6 +127,12 @@ bool HandleConditional(RunState& state, std::string_view s)
     return state.CondState == 2;
 }
 
+// The characters after which an operand, or " EQU ", may begin.
+bool MayEndBeforeOperand(char c)
+{
+    return c == '(' || c == ',' || c == ' ' || c == '\0';
+}
+
 // Index of the first ")" or "," at or after from; npos when there is none.
 size_t FindEndOfExpression(std::string_view s, size_t from)
 {
@@ -184,13 +198,13 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
 
     s.assign(statement);
     HalfOperands halves = RenameHalfIndexRegisters(s);
-    if (!state.UseReferencePaths && DefineOneWordEquate(state, s)) {
+    // " EQU " holds a Q, and the "%X" that replaces an expression holds none.
+    const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
+    if (!state.UseReferencePaths && mayHoldEquate && DefineOneWordEquate(state, s)) {
         s.clear();
         return;
     }
     const bool relativeJump = IsRelativeJump(s);
-    // " EQU " holds a Q, and the "%X" that replaces an expression holds none.
-    const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
     // The scan reads s with the expressions found so far replaced by "%X". That text is kept
@@ -204,6 +218,15 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
     int p = 2;
     while (p <= limit && p <= static_cast<int>(result.size() + rest.size())) {
         int r = p - static_cast<int>(result.size());
+        // Only a position after a blank, a comma or a parenthesis can start an operand or
+        // " EQU " (a NUL reads as a blank there): the others are passed over in one go.
+        size_t before = static_cast<size_t>(r) - 2;
+        while (before + 1 < rest.size() && !MayEndBeforeOperand(rest[before]))
+            ++before;
+        p += static_cast<int>(before) + 2 - r;
+        r = static_cast<int>(before) + 2;
+        if (p > limit || r > static_cast<int>(rest.size()))
+            break;
         if (mayHoldEquate && IsEquate(rest, r)) {
             size_t expressionStart = static_cast<size_t>(r) + 3;
             std::string name = result + std::string(rest.substr(0, r - 2));
@@ -212,8 +235,7 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
             s.clear();
             return;
         }
-        char before = At(rest, r - 1);
-        if (before != '(' && before != ',' && before != ' ') {
+        if (rest[r - 2] == '\0') {
             ++p;
             continue;
         }

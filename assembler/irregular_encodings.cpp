@@ -50,6 +50,11 @@ constexpr std::array<HalfRegister, 8> HalfRegisters = {{
     {"IYH", 'Y', true}, {"HY", 'Y', true}, {"IYL", 'Y', false}, {"LY", 'Y', false},
 }};
 
+bool IsHalfRegisterLength(std::string_view operand)
+{
+    return operand.size() == 2 || operand.size() == 3;
+}
+
 const HalfRegister* FindHalfRegister(std::string_view operand)
 {
     for (const HalfRegister& half : HalfRegisters)
@@ -70,19 +75,26 @@ std::string_view TableName(const HalfRegister& half)
 HalfOperands RenameHalfIndexRegisters(std::string& s)
 {
     HalfOperands halves{};
-    // Every half-register name holds an X or a Y.
-    if (std::none_of(s.begin(), s.end(), [](char c) { return c == 'X' || c == 'Y'; }))
-        return halves;
-    size_t space = s.find(' ');
-    if (space == std::string::npos)
+    size_t space = 0;
+    while (space < s.size() && s[space] != ' ')
+        ++space;
+    if (space == s.size())
         return halves;
     std::string_view mnemonic = std::string_view(s).substr(0, space);
     std::string_view operands = std::string_view(s).substr(space + 1);
-    size_t comma = operands.find(',');
-    if (operands.find(',', comma == std::string_view::npos ? comma : comma + 1) != std::string_view::npos)
-        return halves;  // no instruction on a half register takes three operands
+    size_t comma = std::string_view::npos;
+    for (size_t i = 0; i < operands.size(); ++i) {
+        if (operands[i] != ',')
+            continue;
+        if (comma != std::string_view::npos)
+            return halves;  // no instruction on a half register takes three operands
+        comma = i;
+    }
     std::string_view first = operands.substr(0, comma);
     std::string_view second = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
+    // Every half-register name is two or three letters long.
+    if (!IsHalfRegisterLength(first) && !IsHalfRegisterLength(second))
+        return halves;
     const HalfRegister* firstHalf = FindHalfRegister(first);
     const HalfRegister* secondHalf = comma == std::string_view::npos ? nullptr : FindHalfRegister(second);
     if (!firstHalf && !secondHalf)

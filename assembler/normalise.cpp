@@ -1,6 +1,8 @@
 #include "normalise.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "hex_text.h"
 #include "irregular_encodings.h"
@@ -72,25 +74,23 @@ std::string NormaliseLine(RunState& state, std::string_view line)
     return result;
 }
 
-void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
-{
-    // A line of blanks, or of blanks and a comment, is the most common line of all; it
-    // leaves an empty label field and statement and changes nothing.
-    if (!state.UseReferencePaths) {
-        size_t first = 0;
-        while (first < line.size() && (line[first] == ' ' || line[first] == Tab))
-            ++first;
-        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark) {
-            result.assign(LabelFieldWidth, ' ');
-            return;
-        }
-    }
+namespace {
 
-    // The statement is collected straight into the result, behind a 40-column label field
-    // that is filled in at the end; the label takes the collected text when a colon ends it.
-    result.reserve(LabelFieldWidth + line.size() + 1);
-    result.assign(LabelFieldWidth, ' ');
-    std::string label;
+// A colon after the text collected so far: that text becomes the line's label, a local
+// one (".NAME") belonging to the last global label.
+void TakeLabel(RunState& state, std::string_view collected, std::string& label)
+{
+    if (!StartsWith(collected, ".")) {
+        state.LastGlobalLabel.assign(collected);
+        label.assign(collected);
+    } else {
+        label.assign(state.LastGlobalLabel).append(collected);
+    }
+}
+
+// Collects the statement of line behind the label field of result, and the label into label.
+void CollectStatement(RunState& state, std::string_view line, std::string& result, std::string& label)
+{
     bool quoted = false;
     int spaceRun = 0;
 
@@ -146,19 +146,98 @@ void NormaliseLineInto(RunState& state, std::string_view line, std::string& resu
 
         if (c == ':') {
             if (!quoted && label.empty()) {
-                std::string_view collected(result.data() + LabelFieldWidth, result.size() - LabelFieldWidth);
-                if (!StartsWith(collected, ".")) {
-                    state.LastGlobalLabel.assign(collected);
-                    label.assign(collected);
-                } else {
-                    label.assign(state.LastGlobalLabel).append(collected);
-                }
+                TakeLabel(state, std::string_view(result).substr(LabelFieldWidth), label);
                 result.resize(LabelFieldWidth);
             }
             continue;  // a colon never reaches the statement, not even from between quotes
         }
         if (spaceRun < 2)
             result.push_back(c);
+    }
+}
+
+// The classes of characters for CollectUnquoted.
+enum class CharacterClass : uint8_t { Plain, Blank, Separator, Colon, End, Quote };
+
+constexpr std::array<CharacterClass, 256> CharacterClasses = [] {
+    std::array<CharacterClass, 256> classes{};
+    classes[' '] = classes[Tab] = CharacterClass::Blank;
+    classes[','] = classes['('] = classes[')'] = CharacterClass::Separator;
+    classes[':'] = CharacterClass::Colon;
+    classes[CommentMark] = classes[EndOfFileMark] = CharacterClass::End;
+    classes['"'] = classes['\''] = CharacterClass::Quote;
+    return classes;
+}();
+
+// CollectStatement for a line without quotes before its comment, as almost every line
+// is: without literals and quoted text each character is taken by the same few rules.
+// False, with the label and the statement collected so far left to be collected again,
+// when the line holds a quote before its comment.
+bool CollectUnquoted(RunState& state, std::string_view line, std::string& result, std::string& label)
+{
+    result.resize(LabelFieldWidth + line.size());  // the statement is never longer than the line
+    char* const start = result.data() + LabelFieldWidth;
+    char* out = start;
+    bool afterBlank = false;  // the last character taken was a blank, a comma or a parenthesis
+    for (char c : line) {
+        switch (CharacterClasses[static_cast<unsigned char>(c)]) {
+        case CharacterClass::Plain:
+            *out++ = UpperCase(c);
+            afterBlank = false;
+            continue;
+        case CharacterClass::Blank:
+            // Of a run of blanks only the first is kept, and none after a comma or a parenthesis.
+            if (!afterBlank)
+                *out++ = ' ';
+            afterBlank = true;
+            continue;
+        case CharacterClass::Separator:
+            *out++ = c;
+            afterBlank = true;
+            continue;
+        case CharacterClass::Colon:
+            if (label.empty()) {
+                TakeLabel(state, std::string_view(start, static_cast<size_t>(out - start)), label);
+                out = start;
+            }
+            afterBlank = false;
+            continue;
+        case CharacterClass::End:
+            break;
+        case CharacterClass::Quote:
+            return false;
+        }
+        break;
+    }
+    result.resize(static_cast<size_t>(out - result.data()));
+    return true;
+}
+
+}  // namespace
+
+void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
+{
+    // A line of blanks, or of blanks and a comment, is the most common line of all; it
+    // leaves an empty label field and statement and changes nothing.
+    if (!state.UseReferencePaths) {
+        size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == Tab))
+            ++first;
+        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark) {
+            result.assign(LabelFieldWidth, ' ');
+            return;
+        }
+    }
+
+    // The statement is collected straight into the result, behind a 40-column label field
+    // that is filled in at the end; the label takes the collected text when a colon ends it.
+    result.reserve(LabelFieldWidth + line.size() + 1);
+    result.assign(LabelFieldWidth, ' ');
+    std::string label;
+    if (state.UseReferencePaths || !CollectUnquoted(state, line, result, label)) {
+        result.resize(LabelFieldWidth);
+        label.clear();
+        CollectStatement(state, line, result, label);
     }
 
     // Trim the statement in place.
