@@ -247,8 +247,10 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         if (p > static_cast<int>(result.size() + rest.size()))
             break;
         // Replaced expressions hold no comma, so the commas in front of p are those of s.
-        for (size_t target = s.size() - rest.size() + r - 1; counted < target; ++counted)
-            commasCounted += s[counted] == ',';
+        // Only a statement with half registers needs them counted.
+        if (halves[0] || halves[1])
+            for (size_t target = s.size() - rest.size() + r - 1; counted < target; ++counted)
+                commasCounted += s[counted] == ',';
         if (At(rest, r) == '(' || IsKeptOperand(rest, r) || IsHalfOperand(commasCounted, halves)) {
             ++p;
             continue;

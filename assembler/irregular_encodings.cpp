@@ -75,6 +75,9 @@ std::string_view TableName(const HalfRegister& half)
 HalfOperands RenameHalfIndexRegisters(std::string& s)
 {
     HalfOperands halves{};
+    // Every half-register name holds an X or a Y.
+    if (s.find('X') == std::string::npos && s.find('Y') == std::string::npos)
+        return halves;
     size_t space = 0;
     while (space < s.size() && s[space] != ' ')
         ++space;

@@ -62,7 +62,7 @@ int AppendLabel(RunState& state, std::string_view name)
         return 0;
     }
     int entry = ++labels.Count;
-    labels.Names[entry] = std::string(name);
+    labels.Names[entry].assign(name);
     labels.Values[entry] = 0;
     MakeRoomInSlots(labels);
     if (!PlaceInSlots(labels, name, entry))

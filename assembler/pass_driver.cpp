@@ -159,17 +159,27 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
 }  // namespace
 
+namespace {
+
+// A blank line, comments dropped, is the most common line of all; it changes nothing
+// but SecondOperand, which every statement resets.
+bool PassedOverAsBlank(RunState& state)
+{
+    if (!state.SourceLines.IsBlank(state.LineIndex) || state.UseReferencePaths)
+        return false;
+    state.SecondOperand = -1;
+    state.HasSecondOperand = false;
+    state.LocationCounter &= 0xFFFF;
+    state.CodeIndex &= 0xFFFF;
+    return true;
+}
+
+}  // namespace
+
 void AssembleLine(RunState& state)
 {
-    // A blank line, comments dropped, is the most common line of all; it changes nothing
-    // but SecondOperand, which every statement resets.
-    if (state.SourceLines.IsBlank(state.LineIndex) && !state.UseReferencePaths) {
-        state.SecondOperand = -1;
-        state.HasSecondOperand = false;
-        state.LocationCounter &= 0xFFFF;
-        state.CodeIndex &= 0xFFFF;
+    if (PassedOverAsBlank(state))
         return;
-    }
     if (state.Pass == 1)
         DefineLabel(state, state.SourceLines.LabelField(state.LineIndex), state.LocationCounter);
 
@@ -229,7 +239,7 @@ void RunPasses(RunState& state)
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);
-            else
+            else if (!PassedOverAsBlank(state))  // here, the blank lines cost no call
                 AssembleLine(state);
         }
     }
