@@ -180,34 +180,29 @@ bool CollectUnquoted(RunState& state, std::string_view line, std::string& result
     char* out = start;
     bool afterBlank = false;  // the last character taken was a blank, a comma or a parenthesis
     for (char c : line) {
-        switch (CharacterClasses[static_cast<unsigned char>(c)]) {
-        case CharacterClass::Plain:
+        const CharacterClass kind = CharacterClasses[static_cast<unsigned char>(c)];
+        if (kind == CharacterClass::Plain) {  // most characters, taken before the others are told apart
             *out++ = UpperCase(c);
             afterBlank = false;
-            continue;
-        case CharacterClass::Blank:
+        } else if (kind == CharacterClass::Blank) {
             // Of a run of blanks only the first is kept, and none after a comma or a parenthesis.
             if (!afterBlank)
                 *out++ = ' ';
             afterBlank = true;
-            continue;
-        case CharacterClass::Separator:
+        } else if (kind == CharacterClass::Separator) {
             *out++ = c;
             afterBlank = true;
-            continue;
-        case CharacterClass::Colon:
+        } else if (kind == CharacterClass::Colon) {
             if (label.empty()) {
                 TakeLabel(state, std::string_view(start, static_cast<size_t>(out - start)), label);
                 out = start;
             }
             afterBlank = false;
-            continue;
-        case CharacterClass::End:
+        } else if (kind == CharacterClass::End) {
             break;
-        case CharacterClass::Quote:
-            return false;
+        } else {
+            return false;  // a quote
         }
-        break;
     }
     result.resize(static_cast<size_t>(out - result.data()));
     return true;
