@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "records.h"
 
@@ -15,6 +16,12 @@ size_t FirstSlot(const LabelTable& labels, std::string_view name)
 size_t NextSlot(const LabelTable& labels, size_t slot)
 {
     return (slot + 1) & (labels.Slots.size() - 1);
+}
+
+// Names that share a slot often differ only in their numbered tail: it is compared first.
+bool IsNamed(std::string_view stored, std::string_view name)
+{
+    return stored.size() == name.size() && (name.empty() || stored.back() == name.back()) && stored == name;
 }
 
 // False when every slot is taken, which only entries left from an emptied table can cause.
@@ -35,7 +42,7 @@ void PlaceAgain(LabelTable& labels, size_t count, int last)
 {
     labels.Slots.assign(count, 0);
     for (int entry = 1; entry <= last; ++entry)
-        PlaceInSlots(labels, labels.Names[entry], entry);
+        PlaceInSlots(labels, std::as_const(labels.Names)[entry], entry);  // reading: no growth check
 }
 
 // Keeps at least twice as many slots as entries: the slots double as the table fills,
@@ -85,7 +92,7 @@ int FindLabel(const RunState& state, std::string_view name)
     for (size_t tried = 0; tried < labels.Slots.size() && labels.Slots[slot] != 0; ++tried) {
         // The slots may still hold entries of a table that has been emptied since.
         int entry = labels.Slots[slot];
-        if (entry <= labels.Count && labels.Names[entry] == name)
+        if (entry <= labels.Count && IsNamed(labels.Names[entry], name))
             return entry;
         slot = NextSlot(labels, slot);
     }
