@@ -18,6 +18,16 @@ std::string_view WithoutTrailing(std::string_view text, char character)
     return text;
 }
 
+// WithoutTrailing(text, ' ') for a label field, which is padded with blanks to 40
+// columns: eight of them are compared at a time.
+std::string_view WithoutTrailingBlanks(std::string_view text)
+{
+    constexpr std::string_view EightBlanks = "        ";
+    while (text.ends_with(EightBlanks))
+        text.remove_suffix(EightBlanks.size());
+    return WithoutTrailing(text, ' ');
+}
+
 bool IsBlank(std::string_view text)
 {
     static constexpr char Blanks[] = "                                                                ";
@@ -34,7 +44,7 @@ void DefineLabel(RunState& state, std::string_view field, int32_t value)
     if (!state.UseReferencePaths && IsBlank(field))
         return;
     // NAME# is the label NAME: expressions drop the "#" before they look a name up.
-    std::string_view name = WithoutTrailing(WithoutTrailing(field, ' '), '#');
+    std::string_view name = WithoutTrailing(WithoutTrailingBlanks(field), '#');
     if (name.empty())
         return;
     int entry = FindLabel(state, name);
