@@ -125,7 +125,7 @@ public:
     // Room for lines and bytes of text, so that storing does not move them.
     void Reserve(size_t lines, size_t bytes)
     {
-        spans_.reserve(lines);
+        spans_.reserve(LargeReservation<std::pair<uint32_t, uint32_t>>(lines));
         text_.reserve(bytes);
     }
 

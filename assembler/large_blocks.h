@@ -19,6 +19,16 @@ constexpr size_t LargeBlockBytes = size_t{1} << 20;
 void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
 
+// The entries to reserve for count entries of T: a table that comes near a large block
+// anyway takes a whole one, so that it is faulted in huge pages rather than a page at a
+// time; a small one takes what it needs.
+template <class T>
+size_t LargeReservation(size_t count)
+{
+    const size_t blockEntries = LargeBlockBytes / sizeof(T);
+    return count >= blockEntries / 2 && count < blockEntries ? blockEntries : count;
+}
+
 template <class T>
 struct LargeBlockAllocator {
     using value_type = T;

@@ -282,7 +282,7 @@ int LoadSource(RunState& state)
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         if (state.RecordForTools) {
-            state.LineOrigins.reserve(lines);
+            state.LineOrigins.reserve(LargeReservation<LineOrigin>(lines));
             state.RawLines.Reserve(lines, std::min(mainFile.Size, MostReserved));
         }
         OpenSource source;

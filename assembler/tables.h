@@ -26,7 +26,7 @@ public:
 
     // Room for the first entries entries (at most the capacity), for a caller that knows
     // how many it will write.
-    void Reserve(size_t entries) { filled_.reserve(std::min(entries, size())); }
+    void Reserve(size_t entries) { filled_.reserve(std::min(LargeReservation<T>(entries), size())); }
 
     T& operator[](size_t index)
     {
