@@ -76,6 +76,7 @@ struct OperandUse {
     int32_t Value = 0;
     OperandRole Role = OperandRole::Instruction;
     uint8_t Position = 0;  // 0 for the first expression of an instruction, 1 for the second
+    bool Plain = false;    // a label or a short number alone, as the statement field holds it
 };
 
 // The guard's working records, kept only when RecordForTools is set.
@@ -84,6 +85,7 @@ struct GuardRecords {
     std::vector<OperandUse> RelativeTargets; // pass 2: every relative jump's, for the errors explained at the end
     std::vector<OperandUse> FirstPassNames;  // pass 1 definitions that read a name not (yet) a label
     int32_t LineAddress = 0;                // LocationCounter at the start of that line
+    int32_t FirstWrappingLine = -1;         // pass 2: the first line whose bytes run past FFFFH
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
     int SuggestionsMade = 0;                // "did you mean" searches so far
     int SyntaxErrorsExplained = 0;
@@ -107,9 +109,29 @@ public:
     void Store(size_t index, std::string_view line)
     {
         // Past 4 GiB of text a line is kept empty rather than cut into another's.
-        if (text_.size() + line.size() > UINT32_MAX)
-            line = {};
-        const std::pair<uint32_t, uint32_t> span{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size())};
+        size_t offset = AppendText(line);
+        if (offset == NoRoom)
+            StoreSpan(index, text_.size(), 0);
+        else
+            StoreSpan(index, offset, line.size());
+    }
+
+    // Bytes that lines are then stored from as spans, so that lines read from one block
+    // of a file cost no copy each: where the bytes begin, or NoRoom past 4 GiB of text.
+    static constexpr size_t NoRoom = SIZE_MAX;
+    size_t AppendText(std::string_view bytes)
+    {
+        if (text_.size() + bytes.size() > UINT32_MAX)
+            return NoRoom;
+        const size_t offset = text_.size();
+        text_.append(bytes);
+        return offset;
+    }
+
+    // Line index is the length bytes at offset of the text appended.
+    void StoreSpan(size_t index, size_t offset, size_t length)
+    {
+        const std::pair<uint32_t, uint32_t> span{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
         if (index == spans_.size()) {
             spans_.push_back(span);
         } else {
@@ -117,7 +139,6 @@ public:
                 spans_.resize(index + 1);
             spans_[index] = span;
         }
-        text_.append(line);
     }
 
     void Resize(size_t count) { spans_.resize(count); }

@@ -64,13 +64,22 @@ bool IsDecimalText(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Where text stands in field: at offsetHint when it is there, else its first occurrence.
-size_t LocateInField(std::string_view field, std::string_view text, size_t offsetHint)
+// Where text stands in field: at offsetHint when it is there, else its first occurrence;
+// found tells whether it stands there at all.
+size_t LocateInField(std::string_view field, std::string_view text, size_t offsetHint, bool& found)
 {
+    found = true;
     if (offsetHint + text.size() <= field.size() && field.substr(offsetHint, text.size()) == text)
         return offsetHint;
-    size_t found = text.empty() ? std::string_view::npos : field.find(text);
-    return found == std::string_view::npos ? offsetHint : found;
+    size_t at = text.empty() ? std::string_view::npos : field.find(text);
+    found = at != std::string_view::npos;
+    return found ? at : offsetHint;
+}
+
+size_t LocateInField(std::string_view field, std::string_view text, size_t offsetHint)
+{
+    bool found = false;
+    return LocateInField(field, text, offsetHint, found);
 }
 
 void PlaceInLine(const RunState& state, int32_t line, size_t offset, size_t length, int& column, int& width)
@@ -236,6 +245,37 @@ Reading ReadExpression(const RunState& state, std::string_view text)
     return reading;
 }
 
+// True when text is a defined label or a number of at most four digits, alone: nothing
+// that CheckReading warns about, and nothing but its value for CheckWidth to look at. Most
+// operands are; they are told apart here without reading them the evaluator's way.
+bool IsPlainOperand(const RunState& state, std::string_view text)
+{
+    if (text.empty() || text.front() == '-')
+        return false;
+    for (char c : text)
+        if (c == '"' || c == '+' || c == '-' || c == ',')
+            return false;
+    std::string_view term = text;
+    while (!term.empty() && term.back() == '#')
+        term.remove_suffix(1);
+    if (term.empty())
+        return false;
+    if (term == "$")
+        return true;
+    std::string_view digits = term;
+    if (digits.back() == 'H')
+        digits.remove_suffix(1);
+    if (!digits.empty() && (digits.front() == '$' || digits.front() == '#'))
+        digits.remove_prefix(1);
+    // A binary number, or one written with more digits than count, is read in full.
+    if (term.front() != '%' && !digits.empty() && std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
+        size_t firstSignificant = digits.find_first_not_of('0');
+        if (firstSignificant == std::string_view::npos || digits.size() - firstSignificant <= 4)
+            return true;
+    }
+    return FindLabel(state, term) != 0;
+}
+
 bool IsName(const Reading& reading)
 {
     return !reading.Term.empty() && reading.LabelEntry == 0 && !reading.TermIsNumber;
@@ -325,6 +365,15 @@ std::string DecimalHint(std::string_view text, int bits)
     return hint;
 }
 
+bool Fits(int32_t value, Width width)
+{
+    if (width == Width::Byte || width == Width::Displacement)
+        return value >= -128 && value <= 255;
+    if (width == Width::Word)
+        return value >= -32768 && value <= 65535;
+    return true;
+}
+
 void CheckWidth(RunState& state, const OperandUse& use, const Reading& reading, Width width)
 {
     const int32_t value = use.Value;
@@ -337,16 +386,9 @@ void CheckWidth(RunState& state, const OperandUse& use, const Reading& reading, 
                "'-' negates within 8 bits; for the 16-bit value write " + Hex4(meant) + "H");
         return;
     }
-    bool fits = true;
-    int bits = 8;
-    if (width == Width::Byte || width == Width::Displacement)
-        fits = value >= -128 && value <= 255;
-    else if (width == Width::Word) {
-        fits = value >= -32768 && value <= 65535;
-        bits = 16;
-    }
-    if (fits)
+    if (Fits(value, width))
         return;
+    const int bits = width == Width::Word ? 16 : 8;
     std::string stored = bits == 8 ? HexByte(value) : HexWord(value);
     std::string what = width == Width::Displacement ? "a displacement" : bits == 8 ? "a byte" : "16 bits";
     std::string hint = reading.LabelEntry == 0 ? DecimalHint(reading.Term, bits) : std::string();
@@ -693,6 +735,27 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
     diagnostic.Detail = detail;
 }
 
+// Pass 2: most operands of the directives are plain and fit their field, and need nothing more.
+bool NothingToCheck(const RunState& state, OperandRole role, std::string_view text, int32_t value)
+{
+    switch (role) {
+    case OperandRole::Equate:
+        return true;  // pass 2 does not evaluate EQU
+    case OperandRole::DataByte:
+        return Fits(value, Width::Byte) && IsPlainOperand(state, text);
+    case OperandRole::DataWord:
+    case OperandRole::Origin:
+    case OperandRole::Entry:
+        return Fits(value, Width::Word) && IsPlainOperand(state, text);
+    case OperandRole::ReserveCount:
+    case OperandRole::PadSize:
+    case OperandRole::SumRange:
+        return IsPlainOperand(state, text);
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void GuardLineStart(RunState& state)
@@ -719,10 +782,13 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
                                static_cast<unsigned char>(start[0]) >= 0x80 || (start[0] >= 'a' && start[0] <= 'z')))
             return;
     }
+    if (state.Pass == 2 && NothingToCheck(state, role, text, value))
+        return;
     std::string_view field = FieldOf(state, state.LineIndex);
     OperandUse use;
+    bool located = false;
     use.Line = state.LineIndex;
-    use.Offset = static_cast<uint32_t>(LocateInField(field, text, offsetHint));
+    use.Offset = static_cast<uint32_t>(LocateInField(field, text, offsetHint, located));
     use.Length = static_cast<uint32_t>(text.size());
     use.Value = value;
     use.Role = role;
@@ -737,14 +803,19 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
     }
 
     switch (role) {
-    case OperandRole::Instruction:
-    case OperandRole::RelativeTarget:
     case OperandRole::Restart:
     case OperandRole::InterruptMode:
-        // Checked once the statement is found in the table, or explained as a syntax error.
-        state.Guard.LineOperands.push_back(use);
+        return;  // the statement's own check
+    case OperandRole::Instruction:
+    case OperandRole::RelativeTarget:
+        // Checked once the statement is found in the table, from the text the field holds:
+        // plain only when that is the text evaluated. A plain operand that fits a byte fits
+        // whatever field the statement gives it, and has nothing to check.
+        use.Plain = located && IsPlainOperand(state, text);
         if (role == OperandRole::RelativeTarget)
             state.Guard.RelativeTargets.push_back(use);
+        if (!use.Plain || (role == OperandRole::Instruction && !Fits(value, Width::Byte)))
+            state.Guard.LineOperands.push_back(use);
         return;
     case OperandRole::Equate:
         return;  // pass 2 does not evaluate EQU
@@ -772,7 +843,7 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
 
 void GuardItem(RunState& state, OperandRole role, std::string_view argument, std::string_view item, int32_t value)
 {
-    if (!Recording(state) || state.Pass == 0)
+    if (!Recording(state) || state.Pass == 0 || (state.Pass == 2 && NothingToCheck(state, role, item, value)))
         return;
     // The argument follows the directive's word and its blank in the line as written too
     // ("DB " or "DEFB ").
@@ -798,15 +869,18 @@ void GuardInstruction(RunState& state, int row)
         if (use.Role == OperandRole::RelativeTarget) {
             // A target out of reach is a fatal error, explained at the end.
             int32_t distance = use.Value - (state.Guard.LineAddress + 2);
-            if (distance >= -128 && distance <= 127)
+            if (distance >= -128 && distance <= 127 && !use.Plain)
                 CheckReading(state, use, ReadExpression(state, text));
             continue;
         }
         if (use.Role != OperandRole::Instruction)
             continue;
+        const Width width = WidthOfOperand(state, row, use);
+        if (use.Plain && Fits(use.Value, width))
+            continue;
         Reading reading = ReadExpression(state, text);
         if (CheckReading(state, use, reading))
-            CheckWidth(state, use, reading, WidthOfOperand(state, row, use));
+            CheckWidth(state, use, reading, width);
     }
 }
 
@@ -1062,19 +1136,18 @@ void ExplainNotFound(RunState& state, Diagnostic& diagnostic)
 // A label whose line pass 2 assembles at another address than pass 1 gave it.
 void CheckMovedLabels(RunState& state, bool explained)
 {
-    if (state.LabelLines.empty() || state.LineCodes.empty())
+    if (explained || state.LabelLines.empty() || state.LineCodes.empty())
         return;
     for (int entry = 1; entry <= state.Labels.Count && static_cast<size_t>(entry) < state.LabelLines.size(); ++entry) {
         int32_t line = state.LabelLines[static_cast<size_t>(entry)];
         if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()))
             continue;
-        const std::string_view labelField = state.SourceLines.LabelField(static_cast<size_t>(line));
-        if (std::all_of(labelField.begin(), labelField.end(), [](char c) { return c == ' '; }))
-            continue;  // an EQU
         int32_t value = state.Labels.Values[entry];
         int32_t address = state.LineCodes[static_cast<size_t>(line)].Address & 0xFFFF;
-        if ((value & 0xFFFF) == address || explained)
+        if ((value & 0xFFFF) == address)
             continue;
+        if (state.SourceLines.LabelFieldBlank(static_cast<size_t>(line)))
+            continue;  // an EQU
         std::string name(state.Labels.Names[entry]);
         Diagnostic* diagnostic =
             Report(state, Severity::Warning, line, 0, 0,
@@ -1130,16 +1203,14 @@ bool CheckFirstPassNames(RunState& state)
 
 void CheckWrapAround(RunState& state)
 {
-    for (size_t line = 0; line < state.LineCodes.size(); ++line) {
-        const LineCode& code = state.LineCodes[line];
-        if (code.Size <= 0 || static_cast<int64_t>(code.Address & 0xFFFF) + code.Size <= 0x10000)
-            continue;
-        std::string_view field = FieldOf(state, static_cast<int32_t>(line));
-        Report(state, Severity::Warning, static_cast<int32_t>(line), 0, field.size(),
-               "the code runs past FFFFH here: the addresses after it start again at 0000H",
-               "this line begins at " + HexWord(code.Address) + " and takes " + std::to_string(code.Size) + " bytes");
+    const int32_t line = state.Guard.FirstWrappingLine;
+    if (line < 0 || static_cast<size_t>(line) >= state.LineCodes.size())
         return;
-    }
+    const LineCode& code = state.LineCodes[static_cast<size_t>(line)];
+    std::string_view field = FieldOf(state, line);
+    Report(state, Severity::Warning, line, 0, field.size(),
+           "the code runs past FFFFH here: the addresses after it start again at 0000H",
+           "this line begins at " + HexWord(code.Address) + " and takes " + std::to_string(code.Size) + " bytes");
 }
 
 }  // namespace

@@ -176,10 +176,11 @@ bool PassedOverAsBlank(RunState& state)
 
 }  // namespace
 
-void AssembleLine(RunState& state)
+namespace {
+
+// A line that is not blank.
+void AssembleStatement(RunState& state)
 {
-    if (PassedOverAsBlank(state))
-        return;
     if (state.Pass == 1)
         DefineLabel(state, state.SourceLines.LabelField(state.LineIndex), state.LocationCounter);
 
@@ -199,20 +200,34 @@ void AssembleLine(RunState& state)
     state.CodeIndex &= 0xFFFF;
 }
 
+}  // namespace
+
+void AssembleLine(RunState& state)
+{
+    if (!PassedOverAsBlank(state))
+        AssembleStatement(state);
+}
+
 namespace {
 
 // AssembleLine, noting where the line's bytes went, for the tools.
 void AssembleLineRecorded(RunState& state)
 {
-    LineCode code;
+    LineCode& code = state.LineCodes[state.LineIndex];
     code.Address = state.LocationCounter;
     code.CodeIndex = state.CodeIndex;
+    if (PassedOverAsBlank(state))
+        return;  // no bytes
     const int32_t emittedBefore = state.EmittedSize;
-    AssembleLine(state);
+    AssembleStatement(state);
     code.Size = (static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore)) & 0x7FFFFFFFu;
+    if (code.Size == 0)
+        return;
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
-    code.Reserved = code.Size != 0 && (StartsWith(field, "DEFS ") || StartsWith(field, "DS "));
-    state.LineCodes[state.LineIndex] = code;
+    code.Reserved = StartsWith(field, "DEFS ") || StartsWith(field, "DS ");
+    // The first line whose bytes run past FFFFH, for the warning at the end.
+    if (state.Guard.FirstWrappingLine < 0 && static_cast<int64_t>(code.Address & 0xFFFF) + code.Size > 0x10000)
+        state.Guard.FirstWrappingLine = state.LineIndex;
 }
 
 }  // namespace
@@ -234,8 +249,10 @@ void RunPasses(RunState& state)
         state.OriginAddress = DefaultOriginAddress;
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
-        if (recorded)
+        if (recorded) {
             state.LineCodes.assign(state.SourceLineCount, LineCode{});
+            state.Guard.FirstWrappingLine = -1;
+        }
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);

@@ -29,6 +29,7 @@ struct OpenSource {
     bool BlockHasCr = false;   // carriage returns are dropped; many files hold none
     int LinesRead = 0;    // 1-based number of the line read last
     int OriginFile = -1;  // index into OriginFiles when origins are recorded
+    size_t RawBase = RawLineStore::NoRoom;  // where the block stands in RawLines' text, when recorded
 };
 
 // The state of one loading run that no other module needs.
@@ -46,6 +47,7 @@ struct Loader {
     std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
+    RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
 };
 
 // A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files
@@ -53,12 +55,14 @@ struct Loader {
 constexpr int64_t SourceLineLimit = SourceLinesEntries + IncludedNamesEntries;
 
 // True when the block is used up and the file has no more bytes.
-bool AtEnd(OpenSource& source)
+bool AtEnd(OpenSource& source, Loader& loader)
 {
     if (source.Position < source.Filled)
         return false;
     source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
     source.Position = 0;
+    if (loader.RawLines)
+        source.RawBase = loader.RawLines->AppendText(std::string_view(source.Block.get(), source.Filled));
     source.BlockHasNul = std::memchr(source.Block.get(), '\0', source.Filled) != nullptr;
     source.BlockHasCr = std::memchr(source.Block.get(), '\r', source.Filled) != nullptr;
     return source.Filled == 0;
@@ -72,7 +76,7 @@ std::string_view ReadLine(OpenSource& source, Loader& loader)
     std::string_view line;
     bool joined = false;
     bool mayHoldCr = false;
-    while (!AtEnd(source)) {
+    while (!AtEnd(source, loader)) {
         mayHoldCr = mayHoldCr || source.BlockHasCr;
         const char* start = source.Block.get() + source.Position;
         size_t length = source.Filled - source.Position;
@@ -123,6 +127,8 @@ bool IncludeNameOf(std::string_view line, std::string& name)
 
 void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw)
 {
+    // A line read whole from the block is stored as its place in the block's copy; one joined
+    // across blocks, or with its carriage returns dropped, as a copy of its own.
     if (!state.RecordForTools)
         return;
     const LineOrigin origin{source.OriginFile, source.LinesRead};
@@ -134,7 +140,12 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
             state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
         state.LineOrigins[lineIndex] = origin;
     }
-    state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
+    const char* block = source.Block.get();
+    if (source.RawBase != RawLineStore::NoRoom && raw.data() >= block && raw.data() + raw.size() <= block + source.Filled)
+        state.RawLines.StoreSpan(static_cast<size_t>(lineIndex), source.RawBase + static_cast<size_t>(raw.data() - block),
+                                 raw.size());
+    else
+        state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
 }
 
 void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
@@ -214,7 +225,7 @@ void ReadLines(RunState& state, Loader& loader)
     std::string name;
     while (!loader.IncludeStack.empty()) {
         OpenSource& source = loader.IncludeStack.back();
-        if (AtEnd(source)) {
+        if (AtEnd(source, loader)) {
             // Reading goes on in the including file, at the line after its INCLUDE.
             loader.IncludeStack.pop_back();
             continue;
@@ -283,7 +294,10 @@ int LoadSource(RunState& state)
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         if (state.RecordForTools) {
             state.LineOrigins.reserve(LargeReservation<LineOrigin>(lines));
-            state.RawLines.Reserve(lines, std::min(mainFile.Size, MostReserved));
+            // The file's blocks, and the few lines copied on their own (joined across
+            // blocks, or with carriage returns dropped).
+            state.RawLines.Reserve(lines, std::min(mainFile.Size + mainFile.Size / 8 + BlockSize, MostReserved));
+            loader.RawLines = &state.RawLines;
         }
         OpenSource source;
         source.File = std::move(mainFile);

@@ -80,6 +80,15 @@ public:
         return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
     }
 
+    // True when columns 1 to 40 hold only blanks.
+    bool LabelFieldBlank(size_t index) const
+    {
+        if (spans_[index].Length & StatementOnly)
+            return true;
+        const std::string_view field = LabelField(index);
+        return field.find_first_not_of(' ') == std::string_view::npos;
+    }
+
     // True when the line is all blanks, or was never stored.
     bool IsBlank(size_t index) const { return (spans_[index].Length & ~StatementOnly) == 0; }
 
