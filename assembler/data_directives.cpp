@@ -137,9 +137,10 @@ void AssembleDefb(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view item;
     while (NextItem(argument, next, item)) {
-        int32_t value = EvaluateExpression(state, item);
+        int labelEntry = 0;
+        int32_t value = EvaluateExpression(state, item, labelEntry);
         if (state.RecordForTools)
-            GuardItem(state, OperandRole::DataByte, argument, item, value);
+            GuardItem(state, OperandRole::DataByte, argument, item, value, labelEntry);
         int32_t address = state.LocationCounter;
         EmitByte(state, value);
         ListByte(state, address, value);
@@ -151,9 +152,10 @@ void AssembleDefw(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view item;
     while (NextItem(argument, next, item)) {
-        int32_t value = EvaluateExpression(state, item);
+        int labelEntry = 0;
+        int32_t value = EvaluateExpression(state, item, labelEntry);
         if (state.RecordForTools)
-            GuardItem(state, OperandRole::DataWord, argument, item, value);
+            GuardItem(state, OperandRole::DataWord, argument, item, value, labelEntry);
         EmitWord(state, value);
     }
 }

@@ -91,29 +91,39 @@ struct GuardRecords {
     int SyntaxErrorsExplained = 0;
 };
 
-// The loaded lines as written, end to end in one block of text: one allocation for the
-// whole source instead of one a line. A line stored again (an include file's first line
-// takes its INCLUDE line's place) leaves its old text unused.
+// Where one loaded line came from; kept only when RecordForTools is set.
+struct LineOrigin {
+    int File = 0;  // index into OriginFiles
+    int Line = 0;  // 1-based line number in that file
+};
+
+// The loaded lines as written, with where each came from. The text is one block for the
+// whole source instead of one allocation a line: the files' blocks as read, and the few
+// lines copied on their own. A line stored again (an include file's first line takes its
+// INCLUDE line's place) leaves its old text unused.
 class RawLineStore {
 public:
-    size_t size() const { return spans_.size(); }
+    size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
 
     // Empty for an index past the end.
     std::string_view operator[](size_t index) const
     {
-        if (index >= spans_.size())
+        if (index >= lines_.size())
             return {};
-        return std::string_view(text_).substr(spans_[index].first, spans_[index].second);
+        return std::string_view(text_).substr(lines_[index].Offset, lines_[index].Length);
     }
 
-    void Store(size_t index, std::string_view line)
+    const LineOrigin& Origin(size_t index) const { return lines_[index].From; }
+
+    void Store(size_t index, const LineOrigin& from, std::string_view line)
     {
         // Past 4 GiB of text a line is kept empty rather than cut into another's.
         size_t offset = AppendText(line);
         if (offset == NoRoom)
-            StoreSpan(index, text_.size(), 0);
+            StoreSpan(index, from, text_.size(), 0);
         else
-            StoreSpan(index, offset, line.size());
+            StoreSpan(index, from, offset, line.size());
     }
 
     // Bytes that lines are then stored from as spans, so that lines read from one block
@@ -129,34 +139,39 @@ public:
     }
 
     // Line index is the length bytes at offset of the text appended.
-    void StoreSpan(size_t index, size_t offset, size_t length)
+    void StoreSpan(size_t index, const LineOrigin& from, size_t offset, size_t length)
     {
-        const std::pair<uint32_t, uint32_t> span{static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
-        if (index == spans_.size()) {
-            spans_.push_back(span);
+        const Line line{from, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+        if (index == lines_.size()) {
+            lines_.push_back(line);
         } else {
-            if (index > spans_.size())
-                spans_.resize(index + 1);
-            spans_[index] = span;
+            if (index > lines_.size())
+                lines_.resize(index + 1);
+            lines_[index] = line;
         }
     }
 
-    void Resize(size_t count) { spans_.resize(count); }
+    void Resize(size_t count) { lines_.resize(count); }
 
     // Room for lines and bytes of text, so that storing does not move them.
     void Reserve(size_t lines, size_t bytes)
     {
-        spans_.reserve(LargeReservation<std::pair<uint32_t, uint32_t>>(lines));
+        lines_.reserve(LargeReservation<Line>(lines));
         text_.reserve(bytes);
     }
 
     void Clear()
     {
-        spans_.clear();
+        lines_.clear();
         text_.clear();
     }
 
 private:
-    LargeVector<std::pair<uint32_t, uint32_t>> spans_;  // offset and length in text_
+    struct Line {
+        LineOrigin From;
+        uint32_t Offset = 0;  // in text_
+        uint32_t Length = 0;
+    };
+    LargeVector<Line> lines_;
     LargeText text_;
 };

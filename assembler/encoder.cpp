@@ -260,16 +260,17 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         size_t length = (end == std::string_view::npos ? rest.size() : end) - (r - 1);
         std::string_view expression = rest.substr(r - 1, length);
         ++expressions;
+        int labelEntry = 0;
         if (expressions == 1)
-            state.FirstOperand = EvaluateExpression(state, expression);
+            state.FirstOperand = EvaluateExpression(state, expression, labelEntry);
         else if (expressions == 2) {
-            state.SecondOperand = EvaluateExpression(state, expression);
+            state.SecondOperand = EvaluateExpression(state, expression, labelEntry);
             state.HasSecondOperand = true;
         }
         if (state.RecordForTools && expressions <= 2)
             GuardExpression(state, relativeJump && expressions == 1 ? OperandRole::RelativeTarget : OperandRole::Instruction,
                             static_cast<size_t>(expression.data() - s.data()), expression,
-                            expressions == 1 ? state.FirstOperand : state.SecondOperand, expressions - 1);
+                            expressions == 1 ? state.FirstOperand : state.SecondOperand, expressions - 1, labelEntry);
         result.append(rest.substr(0, r - 1)).append("%X");
         rest.remove_prefix(r - 1 + length);
         if (relativeJump)

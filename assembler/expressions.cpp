@@ -65,6 +65,13 @@ int32_t ParseBinary(std::string_view text)
 
 int32_t EvaluateExpression(const RunState& state, std::string_view text)
 {
+    int labelEntry = 0;
+    return EvaluateExpression(state, text, labelEntry);
+}
+
+int32_t EvaluateExpression(const RunState& state, std::string_view text, int& labelEntry)
+{
+    labelEntry = 0;
     text = text.substr(0, text.find(','));
 
     bool negated = !text.empty() && text.front() == '-';
@@ -88,6 +95,7 @@ int32_t EvaluateExpression(const RunState& state, std::string_view text)
         term.remove_suffix(1);
 
     int entry = FindLabel(state, term);
+    labelEntry = entry;
     if (entry != 0) {
         uint32_t value = static_cast<uint32_t>(state.Labels.Values[entry]);
         // A negated label is complemented within a byte: 255, not 256, and without the offset.

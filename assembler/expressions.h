@@ -9,6 +9,9 @@
 // Operand text to a 32-bit value; never fails and reports nothing.
 int32_t EvaluateExpression(const RunState& state, std::string_view text);
 
+// The same, and the label table entry its term was found at (0 when it is no label).
+int32_t EvaluateExpression(const RunState& state, std::string_view text, int& labelEntry);
+
 // Value 0..15 of the first character by the digit table; 0 for an empty text.
 int32_t HexDigitValue(std::string_view text);
 

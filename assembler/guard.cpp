@@ -248,7 +248,7 @@ Reading ReadExpression(const RunState& state, std::string_view text)
 // True when text is a defined label or a number of at most four digits, alone: nothing
 // that CheckReading warns about, and nothing but its value for CheckWidth to look at. Most
 // operands are; they are told apart here without reading them the evaluator's way.
-bool IsPlainOperand(const RunState& state, std::string_view text)
+bool IsPlainOperand(const RunState& state, std::string_view text, int labelEntry)
 {
     if (text.empty() || text.front() == '-')
         return false;
@@ -273,7 +273,7 @@ bool IsPlainOperand(const RunState& state, std::string_view text)
         if (firstSignificant == std::string_view::npos || digits.size() - firstSignificant <= 4)
             return true;
     }
-    return FindLabel(state, term) != 0;
+    return (labelEntry == UnknownLabel ? FindLabel(state, term) : labelEntry) != 0;
 }
 
 bool IsName(const Reading& reading)
@@ -736,21 +736,21 @@ void ExplainOperands(RunState& state, Diagnostic& diagnostic, std::string_view w
 }
 
 // Pass 2: most operands of the directives are plain and fit their field, and need nothing more.
-bool NothingToCheck(const RunState& state, OperandRole role, std::string_view text, int32_t value)
+bool NothingToCheck(const RunState& state, OperandRole role, std::string_view text, int32_t value, int labelEntry)
 {
     switch (role) {
     case OperandRole::Equate:
         return true;  // pass 2 does not evaluate EQU
     case OperandRole::DataByte:
-        return Fits(value, Width::Byte) && IsPlainOperand(state, text);
+        return Fits(value, Width::Byte) && IsPlainOperand(state, text, labelEntry);
     case OperandRole::DataWord:
     case OperandRole::Origin:
     case OperandRole::Entry:
-        return Fits(value, Width::Word) && IsPlainOperand(state, text);
+        return Fits(value, Width::Word) && IsPlainOperand(state, text, labelEntry);
     case OperandRole::ReserveCount:
     case OperandRole::PadSize:
     case OperandRole::SumRange:
-        return IsPlainOperand(state, text);
+        return IsPlainOperand(state, text, labelEntry);
     default:
         return false;
     }
@@ -767,7 +767,7 @@ void GuardLineStart(RunState& state)
 }
 
 void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::string_view text, int32_t value,
-                     int position)
+                     int position, int labelEntry)
 {
     if (!Recording(state) || state.Pass == 0)
         return;
@@ -782,7 +782,7 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
                                static_cast<unsigned char>(start[0]) >= 0x80 || (start[0] >= 'a' && start[0] <= 'z')))
             return;
     }
-    if (state.Pass == 2 && NothingToCheck(state, role, text, value))
+    if (state.Pass == 2 && NothingToCheck(state, role, text, value, labelEntry))
         return;
     std::string_view field = FieldOf(state, state.LineIndex);
     OperandUse use;
@@ -811,7 +811,7 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
         // Checked once the statement is found in the table, from the text the field holds:
         // plain only when that is the text evaluated. A plain operand that fits a byte fits
         // whatever field the statement gives it, and has nothing to check.
-        use.Plain = located && IsPlainOperand(state, text);
+        use.Plain = located && IsPlainOperand(state, text, labelEntry);
         if (role == OperandRole::RelativeTarget)
             state.Guard.RelativeTargets.push_back(use);
         if (!use.Plain || (role == OperandRole::Instruction && !Fits(value, Width::Byte)))
@@ -841,9 +841,10 @@ void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::
     }
 }
 
-void GuardItem(RunState& state, OperandRole role, std::string_view argument, std::string_view item, int32_t value)
+void GuardItem(RunState& state, OperandRole role, std::string_view argument, std::string_view item, int32_t value,
+               int labelEntry)
 {
-    if (!Recording(state) || state.Pass == 0 || (state.Pass == 2 && NothingToCheck(state, role, item, value)))
+    if (!Recording(state) || state.Pass == 0 || (state.Pass == 2 && NothingToCheck(state, role, item, value, labelEntry)))
         return;
     // The argument follows the directive's word and its blank in the line as written too
     // ("DB " or "DEFB ").
@@ -853,7 +854,7 @@ void GuardItem(RunState& state, OperandRole role, std::string_view argument, std
     size_t inArgument = item.data() >= argument.data() && item.data() <= argument.data() + argument.size()
                             ? static_cast<size_t>(item.data() - argument.data())
                             : 0;
-    GuardExpression(state, role, argumentStart + inArgument, item, value);
+    GuardExpression(state, role, argumentStart + inArgument, item, value, 0, labelEntry);
 }
 
 void GuardInstruction(RunState& state, int row)

@@ -15,12 +15,15 @@ void GuardLineStart(RunState& state);
 // An expression as it was evaluated. offsetHint is where text stands in the line's
 // statement field (the text is looked for when it does not stand there). Pass 2 checks
 // it at once (data items) or once the instruction is found; pass 1 keeps the names that
-// EQU, DEFS and ORG read before they were defined.
+// EQU, DEFS and ORG read before they were defined. labelEntry is the label the evaluator
+// found for the term, where the caller has it (UnknownLabel otherwise).
+constexpr int UnknownLabel = -1;
 void GuardExpression(RunState& state, OperandRole role, size_t offsetHint, std::string_view text, int32_t value,
-                     int position = 0);
+                     int position = 0, int labelEntry = UnknownLabel);
 
 // The same for an item of a directive's argument list: item is a view into argument.
-void GuardItem(RunState& state, OperandRole role, std::string_view argument, std::string_view item, int32_t value);
+void GuardItem(RunState& state, OperandRole role, std::string_view argument, std::string_view item, int32_t value,
+               int labelEntry = UnknownLabel);
 
 // Pass 2: the statement was found at row of the instruction table.
 void GuardInstruction(RunState& state, int row);

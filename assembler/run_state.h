@@ -39,11 +39,6 @@ struct LabelTable {
     std::vector<int32_t> Slots;
 };
 
-// Where one loaded line came from; filled only when RecordForTools is set.
-struct LineOrigin {
-    int File = 0;  // index into OriginFiles
-    int Line = 0;  // 1-based line number in that file
-};
 struct OriginFile {
     std::string Path;         // the path as it was opened
     int IncludedFromFile = -1;  // index into OriginFiles, -1 for the main file
@@ -93,9 +88,8 @@ struct RunState {
     // --- Records for the tools that hold the assembler in process (quillo-run, the language
     //     server); kept only when RecordForTools is set, and none of them changes an output
     bool RecordForTools = false;          // keep the records below <- the tools, before the run
-    LargeVector<LineOrigin> LineOrigins;  // file and line each loaded line came from, parallel to SourceLines <- source_loading
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
-    RawLineStore RawLines;                // each loaded line as read, parallel to SourceLines <- source_loading
+    RawLineStore RawLines;                // each loaded line as read and where it came from, parallel to SourceLines <- source_loading
     LargeVector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data, in source order once the run has ended <- records, guard, startup (sorts)

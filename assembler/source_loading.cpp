@@ -131,21 +131,14 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
     // across blocks, or with its carriage returns dropped, as a copy of its own.
     if (!state.RecordForTools)
         return;
+    // An include file's first line takes its INCLUDE line's place: the store overwrites it.
     const LineOrigin origin{source.OriginFile, source.LinesRead};
-    if (static_cast<size_t>(lineIndex) == state.LineOrigins.size()) {
-        state.LineOrigins.push_back(origin);
-    } else {
-        // An include file's first line takes its INCLUDE line's place.
-        if (static_cast<size_t>(lineIndex) > state.LineOrigins.size())
-            state.LineOrigins.resize(static_cast<size_t>(lineIndex) + 1);
-        state.LineOrigins[lineIndex] = origin;
-    }
     const char* block = source.Block.get();
     if (source.RawBase != RawLineStore::NoRoom && raw.data() >= block && raw.data() + raw.size() <= block + source.Filled)
-        state.RawLines.StoreSpan(static_cast<size_t>(lineIndex), source.RawBase + static_cast<size_t>(raw.data() - block),
-                                 raw.size());
+        state.RawLines.StoreSpan(static_cast<size_t>(lineIndex), origin,
+                                 source.RawBase + static_cast<size_t>(raw.data() - block), raw.size());
     else
-        state.RawLines.Store(static_cast<size_t>(lineIndex), raw);
+        state.RawLines.Store(static_cast<size_t>(lineIndex), origin, raw);
 }
 
 void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
@@ -279,7 +272,6 @@ int LoadSource(RunState& state)
     loader.MainFolder = FolderPart(state.SourceFile);
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
-        state.LineOrigins.clear();
         state.RawLines.Clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
@@ -293,7 +285,6 @@ int LoadSource(RunState& state)
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         if (state.RecordForTools) {
-            state.LineOrigins.reserve(LargeReservation<LineOrigin>(lines));
             // The file's blocks, and the few lines copied on their own (joined across
             // blocks, or with carriage returns dropped).
             state.RawLines.Reserve(lines, std::min(mainFile.Size + mainFile.Size / 8 + BlockSize, MostReserved));
@@ -313,7 +304,6 @@ int LoadSource(RunState& state)
     if (!state.IncludesText.empty())
         AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
     if (state.RecordForTools) {
-        state.LineOrigins.resize(state.SourceLineCount);
         state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
     }
     return state.SourceLineCount;

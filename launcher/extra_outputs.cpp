@@ -148,9 +148,9 @@ std::string CaretUnder(std::string_view text, int column, int length)
 
 std::string LineShown(const RunState& state, int line, const fs::path& userFolder)
 {
-    if (line < 0 || line >= static_cast<int>(state.LineOrigins.size()))
+    if (line < 0 || line >= static_cast<int>(state.RawLines.size()))
         return "";
-    const LineOrigin& origin = state.LineOrigins[static_cast<size_t>(line)];
+    const LineOrigin& origin = state.RawLines.Origin(static_cast<size_t>(line));
     if (origin.File < 0 || origin.File >= static_cast<int>(state.OriginFiles.size()))
         return "";
     return PathShownFrom(state.OriginFiles[static_cast<size_t>(origin.File)].Path, userFolder) + ":" +
@@ -336,8 +336,8 @@ std::string ListingText(const RunState& state, const fs::path& userFolder)
         }
     };
     for (int line = 0; line < state.SourceLineCount; ++line) {
-        const bool known = line < static_cast<int>(state.LineOrigins.size());
-        const LineOrigin origin = known ? state.LineOrigins[static_cast<size_t>(line)] : LineOrigin{-1, 0};
+        const bool known = line < static_cast<int>(state.RawLines.size());
+        const LineOrigin origin = known ? state.RawLines.Origin(static_cast<size_t>(line)) : LineOrigin{-1, 0};
         listIncludesUpTo(origin.File);
         switchTo(origin.File);
         std::string_view raw = line < static_cast<int>(state.RawLines.size())

@@ -78,7 +78,7 @@ std::string OriginPath(const Account& account, int file)
 
 bool IsLoadedLine(const RunState& state, int32_t line)
 {
-    return line >= 0 && line < state.SourceLineCount && line < static_cast<int32_t>(state.LineOrigins.size());
+    return line >= 0 && line < state.SourceLineCount && line < static_cast<int32_t>(state.RawLines.size());
 }
 
 // "FILE:LINE" of a loaded line; the source itself for a line that was not loaded.
@@ -87,7 +87,7 @@ std::string LineLocation(const Account& account, int32_t line)
     const RunState& state = *account.State;
     if (!IsLoadedLine(state, line))
         return DisplayPath(account.Source, account.WorkingFolder);
-    const LineOrigin& origin = state.LineOrigins[static_cast<size_t>(line)];
+    const LineOrigin& origin = state.RawLines.Origin(static_cast<size_t>(line));
     return OriginPath(account, origin.File) + ":" + std::to_string(origin.Line);
 }
 
@@ -197,7 +197,7 @@ void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, std::
     for (const DiagnosticNote& note : diagnostic.Notes)
         PrintNote(account, note, err);
     // The include chain, innermost first; an including file is always recorded before its includes.
-    int file = state.LineOrigins[static_cast<size_t>(diagnostic.Line)].File;
+    int file = state.RawLines.Origin(static_cast<size_t>(diagnostic.Line)).File;
     while (file >= 0 && file < static_cast<int>(state.OriginFiles.size()) &&
            state.OriginFiles[static_cast<size_t>(file)].IncludedFromFile >= 0) {
         const OriginFile& included = state.OriginFiles[static_cast<size_t>(file)];

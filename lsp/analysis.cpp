@@ -86,8 +86,8 @@ void IndexFiles(Analysis& analysis)
 #endif
         file.Key = PathKey(file.Path);
     }
-    for (int i = 0; i < state.SourceLineCount && i < static_cast<int>(state.LineOrigins.size()); ++i) {
-        const LineOrigin& origin = state.LineOrigins[i];
+    for (int i = 0; i < state.SourceLineCount && i < static_cast<int>(state.RawLines.size()); ++i) {
+        const LineOrigin& origin = state.RawLines.Origin(i);
         if (origin.File < 0 || origin.File >= static_cast<int>(analysis.Files.size()) || origin.Line < 1)
             continue;
         std::vector<int>& lines = analysis.Files[origin.File].LineIndexes;

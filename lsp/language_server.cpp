@@ -488,9 +488,9 @@ void LanguageServer::PublishDiagnostics(const std::string& mainKey)
         uri = UriOf(analysis->MainPath);
         line = 0;
         text = {};
-        if (lineIndex < 0 || lineIndex >= static_cast<int>(state.LineOrigins.size()))
+        if (lineIndex < 0 || lineIndex >= static_cast<int>(state.RawLines.size()))
             return;
-        const LineOrigin& origin = state.LineOrigins[lineIndex];
+        const LineOrigin& origin = state.RawLines.Origin(lineIndex);
         if (origin.File >= 0 && origin.File < static_cast<int>(analysis->Files.size()))
             uri = UriOf(analysis->Files[origin.File].Path);
         line = std::max(origin.Line - 1, 0);
@@ -524,8 +524,8 @@ void LanguageServer::PublishDiagnostics(const std::string& mainKey)
                                {"message", note.Message}});
         }
         // The chain of INCLUDE lines that brought the line in.
-        if (diagnostic.Line >= 0 && diagnostic.Line < static_cast<int>(state.LineOrigins.size())) {
-            int file = state.LineOrigins[diagnostic.Line].File;
+        if (diagnostic.Line >= 0 && diagnostic.Line < static_cast<int>(state.RawLines.size())) {
+            int file = state.RawLines.Origin(diagnostic.Line).File;
             for (int depth = 0; file > 0 && file < static_cast<int>(state.OriginFiles.size()) && depth < 130; ++depth) {
                 const OriginFile& origin = state.OriginFiles[file];
                 int includer = origin.IncludedFromFile;
@@ -582,7 +582,7 @@ struct Target {
 json LocationOfLine(const Analysis& analysis, const std::string& uri, int lineIndex, int start, int length)
 {
     const RunState& state = *analysis.State;
-    const LineOrigin& origin = state.LineOrigins[lineIndex];
+    const LineOrigin& origin = state.RawLines.Origin(lineIndex);
     return {{"uri", uri}, {"range", ByteRange(std::max(origin.Line - 1, 0), state.RawLines[lineIndex], start, length)}};
 }
 
@@ -659,7 +659,7 @@ json LanguageServer::Hover(const json& params)
                 markdown = "`" + token->Text + "` is no label: it is read as the number " + ValueText(value);
         }
         for (const ::Definition* definition : definitions) {
-            const LineOrigin& origin = state.LineOrigins[definition->LineIndex];
+            const LineOrigin& origin = state.RawLines.Origin(definition->LineIndex);
             const char* kind = definition->Kind == DefinitionKind::Equate ? "EQU" :
                                definition->Kind == DefinitionKind::Structure ? "STRUCT" : "label";
             markdown += "\n\n" + std::string(kind) + " defined at " + FileLabel(analysis->Files[origin.File].Path) +
@@ -722,7 +722,7 @@ json LanguageServer::Definition(const json& params)
     int lineIndex = analysis->LineIndexAt(analysis->FileOfKey(PathKey(path)), lineNumber);
     json locations = json::array();
     for (const ::Definition* definition : analysis->DefinitionsOf(NameOfToken(analysis, lineIndex, *token))) {
-        int file = analysis->State->LineOrigins[definition->LineIndex].File;
+        int file = analysis->State->RawLines.Origin(definition->LineIndex).File;
         locations.push_back(LocationOfLine(*analysis, UriOf(analysis->Files[file].Path), definition->LineIndex,
                                            definition->Start, definition->Length));
     }
@@ -765,7 +765,7 @@ json LanguageServer::References(const json& params)
                 continue;
             if (!declarations && word.Role != TokenRole::Operand)
                 continue;
-            int file = state.LineOrigins[i].File;
+            int file = state.RawLines.Origin(i).File;
             locations.push_back(LocationOfLine(*analysis, UriOf(analysis->Files[file].Path), i, word.Start, word.Length));
         }
     }
@@ -784,7 +784,7 @@ json LanguageServer::DocumentSymbols(const json& params)
     const RunState& state = *analysis->State;
     int file = analysis->FileOfKey(PathKey(path));
     for (const ::Definition& definition : analysis->Definitions) {
-        const LineOrigin& origin = state.LineOrigins[definition.LineIndex];
+        const LineOrigin& origin = state.RawLines.Origin(definition.LineIndex);
         if (origin.File != file)
             continue;
         int kind = definition.Kind == DefinitionKind::Equate ? SymbolConstant :

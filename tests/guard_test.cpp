@@ -87,13 +87,13 @@ void CheckFixture(const std::string& path)
     // The expectations of each loaded line, by file and line number.
     std::map<std::pair<int, int>, std::vector<Expectation>> expected;
     for (int line = 0; line < state->SourceLineCount; ++line) {
-        const LineOrigin& origin = state->LineOrigins[line];
+        const LineOrigin& origin = state->RawLines.Origin(line);
         expected[{origin.File, origin.Line}] = ExpectationsOf(std::string(state->RawLines[line]));
     }
     for (const Diagnostic& diagnostic : state->Diagnostics) {
         ASSERT_GE(diagnostic.Line, 0) << diagnostic.Message;
         const std::string raw(state->RawLines[diagnostic.Line]);
-        const LineOrigin& origin = state->LineOrigins[diagnostic.Line];
+        const LineOrigin& origin = state->RawLines.Origin(diagnostic.Line);
         std::string where = state->OriginFiles[origin.File].Path + ":" + std::to_string(origin.Line);
         ASSERT_GE(diagnostic.Column, 1) << where << " " << Everything(diagnostic);
         ASSERT_LE(diagnostic.Column + diagnostic.Length - 1, static_cast<int>(raw.size())) << where;

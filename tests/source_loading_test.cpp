@@ -312,6 +312,41 @@ TEST(LoadSource, LoadsAFullSourceQuicklyAndDropsTheLinesBeyond)
     EXPECT_EQ((Lines{"[FILE]=MAIN.ASM", "[INCLUDES]=MORE.ASM"}), Entries(state->SummaryList));
 }
 
+// The loader reads 64 KiB at a time; the lines as written must come out whole wherever a
+// block ends, with carriage returns dropped, and an include's lines in their place.
+TEST(LoadSource, KeepsEachLineAsWrittenAcrossBlocks)
+{
+    std::vector<std::string> mainLines;
+    std::string mainText;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = "        DEFB " + std::to_string(i % 200) + " ; line " + std::to_string(i) + " " +
+                           std::string(static_cast<size_t>(i * 7 % 90), i % 2 ? 'x' : 'Y');
+        if (i == 1500)
+            line = "        INCLUDE \"B.ASM\"";
+        if (i == 2000)
+            line = "; a long line " + std::string(150000, 'L');  // runs over three blocks
+        mainLines.push_back(line);
+        mainText += line + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    const std::vector<std::string> includedLines = {"        LD A,1 ; in B", "", "  RET\t; last of B"};
+    MemoryFolder folder;
+    folder.Write("MAIN.ASM", mainText);
+    folder.Write("B.ASM", includedLines[0] + "\r\n" + includedLines[1] + "\n" + includedLines[2]);
+
+    std::vector<std::string> expected(mainLines.begin(), mainLines.begin() + 1500);
+    expected.insert(expected.end(), includedLines.begin(), includedLines.end());
+    expected.insert(expected.end(), mainLines.begin() + 1501, mainLines.end());
+
+    auto state = Load(folder, "MAIN.ASM", true);
+    ASSERT_EQ(expected.size(), state->RawLines.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], state->RawLines[i]) << "line " << i;
+    EXPECT_EQ(1, state->RawLines.Origin(1500).File);
+    EXPECT_EQ(3, state->RawLines.Origin(1502).Line);
+    EXPECT_EQ(0, state->RawLines.Origin(1503).File);
+    EXPECT_EQ(1502, state->RawLines.Origin(1503).Line);
+}
+
 TEST(LoadSource, RecordsWhereEachLineCameFrom)
 {
     MemoryFolder folder;
@@ -320,7 +355,7 @@ TEST(LoadSource, RecordsWhereEachLineCameFrom)
     folder.Write("B.ASM", "\nRET\n");
 
     auto plain = Load(folder, "MAIN.ASM");
-    EXPECT_TRUE(plain->LineOrigins.empty());
+    EXPECT_TRUE(plain->RawLines.empty());
     EXPECT_TRUE(plain->OriginFiles.empty());
 
     auto state = Load(folder, "MAIN.ASM", true);
@@ -331,8 +366,8 @@ TEST(LoadSource, RecordsWhereEachLineCameFrom)
     };
     const std::vector<Expected> origins = {{0, 1}, {1, 1}, {2, 1}, {2, 2}, {1, 3}, {0, 3}};
     for (size_t i = 0; i < origins.size(); ++i) {
-        EXPECT_EQ(origins[i].File, state->LineOrigins[i].File) << "line " << i;
-        EXPECT_EQ(origins[i].Line, state->LineOrigins[i].Line) << "line " << i;
+        EXPECT_EQ(origins[i].File, state->RawLines.Origin(i).File) << "line " << i;
+        EXPECT_EQ(origins[i].Line, state->RawLines.Origin(i).Line) << "line " << i;
     }
     ASSERT_EQ(3u, state->OriginFiles.size());
     EXPECT_EQ(folder / "MAIN.ASM", state->OriginFiles[0].Path);
