@@ -4,6 +4,7 @@
 #pragma once
 
 #include "large_blocks.h"
+#include "source_columns.h"
 
 #include <cstdint>
 #include <string>
@@ -89,6 +90,10 @@ struct GuardRecords {
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
     int SuggestionsMade = 0;                // "did you mean" searches so far
     int SyntaxErrorsExplained = 0;
+    // The columns of the line whose spans were placed last: a line with many findings is
+    // mapped once.
+    int32_t MappedLine = -1;
+    StatementColumnMap MappedColumns;
 };
 
 // Where one loaded line came from; kept only when RecordForTools is set.

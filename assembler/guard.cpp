@@ -82,9 +82,14 @@ size_t LocateInField(std::string_view field, std::string_view text, size_t offse
     return LocateInField(field, text, offsetHint, found);
 }
 
-void PlaceInLine(const RunState& state, int32_t line, size_t offset, size_t length, int& column, int& width)
+void PlaceInLine(RunState& state, int32_t line, size_t offset, size_t length, int& column, int& width)
 {
-    ColumnSpan span = StatementSpan(RawOf(state, line), offset, length);
+    GuardRecords& guard = state.Guard;
+    if (guard.MappedLine != line) {
+        MapStatementColumns(RawOf(state, line), guard.MappedColumns);
+        guard.MappedLine = line;
+    }
+    ColumnSpan span = SpanInStatement(guard.MappedColumns, offset, length);
     column = span.Column;
     width = span.Length;
 }

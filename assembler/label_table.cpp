@@ -45,21 +45,34 @@ void PlaceAgain(LabelTable& labels, size_t count, int last)
         PlaceInSlots(labels, std::as_const(labels.Names)[entry], entry);  // reading: no growth check
 }
 
+constexpr size_t FirstSlotCount = 4096;
+
+// The slots for entries entries: a power of two, at least twice as many.
+size_t SlotsFor(size_t entries, size_t current)
+{
+    size_t count = std::max(FirstSlotCount, current);
+    while (count < 2 * entries)
+        count *= 2;
+    return count;
+}
+
 // Keeps at least twice as many slots as entries: the slots double as the table fills,
 // up to twice its capacity, and the entries are placed again.
 void MakeRoomInSlots(LabelTable& labels)
 {
-    constexpr size_t FirstSlotCount = 4096;
     size_t needed = 2 * static_cast<size_t>(labels.Count);
     if (labels.Slots.size() >= std::max(needed, FirstSlotCount))
         return;
-    size_t count = std::max(FirstSlotCount, 2 * labels.Slots.size());
-    while (count < needed)
-        count *= 2;
-    PlaceAgain(labels, count, labels.Count - 1);
+    PlaceAgain(labels, SlotsFor(labels.Count, 2 * labels.Slots.size()), labels.Count - 1);
 }
 
 }  // namespace
+
+void ReserveLabelSlots(LabelTable& labels, size_t entries)
+{
+    const size_t slots = SlotsFor(std::min(entries, labels.Names.size()), FirstSlotCount);
+    labels.Slots.reserve(LargeReservation<int32_t>(slots));
+}
 
 int AppendLabel(RunState& state, std::string_view name)
 {

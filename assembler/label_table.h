@@ -12,3 +12,8 @@ int FindLabel(const RunState& state, std::string_view name);
 
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
 int AppendLabel(RunState& state, std::string_view name);
+
+// Room for the slots of entries labels (at most the capacity), taken once, so that the
+// slots grow without being allocated again: each new allocation of a few hundred KiB
+// would be faulted in page by page.
+void ReserveLabelSlots(LabelTable& labels, size_t entries);

@@ -35,8 +35,9 @@ struct LabelTable {
     int Count = 0;
     // Entry numbers placed by the hash of their names, open addressing over at least
     // twice as many slots as there are entries (a power of two, at most twice the
-    // capacity); 0 marks a free slot. Allocated with the first label, emptied with the table.
-    std::vector<int32_t> Slots;
+    // capacity); 0 marks a free slot. Allocated with the first label, emptied with the table;
+    // room for them is reserved once from the source's length (ReserveLabelSlots).
+    LargeVector<int32_t> Slots;
 };
 
 struct OriginFile {

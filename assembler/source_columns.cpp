@@ -9,15 +9,16 @@ constexpr char EndOfFileMark = 26;
 
 }  // namespace
 
-StatementColumnMap MapStatementColumns(std::string_view line)
+void MapStatementColumns(std::string_view line, StatementColumnMap& map)
 {
     // The same scan as normalisation, keeping columns instead of characters.
-    StatementColumnMap map;
-    std::vector<char> kept;  // the statement's characters, to trim its blanks at the end
-    // A statement is never longer than its line: one allocation each.
+    map.First.clear();
+    map.Last.clear();
+    // A statement is never longer than its line.
     map.First.reserve(line.size());
     map.Last.reserve(line.size());
-    kept.reserve(line.size());
+    size_t leadingBlanks = 0;  // kept blanks before the first other character, trimmed at the end
+    size_t end = 0;            // kept characters up to the last that is not a blank
     bool quoted = false;
     bool labelTaken = false;
     int spaceRun = 0;
@@ -52,7 +53,8 @@ StatementColumnMap MapStatementColumns(std::string_view line)
                 labelTaken = true;
                 map.First.clear();
                 map.Last.clear();
-                kept.clear();
+                leadingBlanks = 0;
+                end = 0;
             }
             continue;
         }
@@ -60,26 +62,23 @@ StatementColumnMap MapStatementColumns(std::string_view line)
             for (int k = 0; k < characters; ++k) {
                 map.First.push_back(first);
                 map.Last.push_back(last);
-                kept.push_back(c);
             }
+            if (c != ' ')
+                end = map.First.size();
+            else if (end == 0)
+                leadingBlanks += static_cast<size_t>(characters);
         }
     }
-    size_t end = kept.size();
-    while (end > 0 && kept[end - 1] == ' ')
-        --end;
-    size_t start = 0;
-    while (start < end && kept[start] == ' ')
-        ++start;
+    if (end == 0)
+        leadingBlanks = 0;
     for (std::vector<int>* columns : {&map.First, &map.Last}) {
         columns->resize(end);
-        columns->erase(columns->begin(), columns->begin() + static_cast<std::ptrdiff_t>(start));
+        columns->erase(columns->begin(), columns->begin() + static_cast<std::ptrdiff_t>(leadingBlanks));
     }
-    return map;
 }
 
-ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length)
+ColumnSpan SpanInStatement(const StatementColumnMap& map, size_t offset, size_t length)
 {
-    StatementColumnMap map = MapStatementColumns(line);
     if (map.First.empty())
         return {};
     if (offset >= map.First.size())
@@ -88,6 +87,13 @@ ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length)
     int first = map.First[offset];
     int last = map.Last[lastOffset];
     return {first, std::max(1, last - first + 1)};
+}
+
+ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length)
+{
+    StatementColumnMap map;
+    MapStatementColumns(line, map);
+    return SpanInStatement(map, offset, length);
 }
 
 ColumnSpan LabelSpan(std::string_view line)

@@ -19,10 +19,15 @@ struct StatementColumnMap {
     std::vector<int> First;
     std::vector<int> Last;
 };
-StatementColumnMap MapStatementColumns(std::string_view line);
+// Fills map for line, reusing the room it already has: a caller that places many spans
+// maps each line once and allocates only for its longest.
+void MapStatementColumns(std::string_view line, StatementColumnMap& map);
 
-// The columns of line under characters [offset, offset + length) of its statement; a
-// span past the statement's end is placed just after its last character.
+// The columns under characters [offset, offset + length) of the statement that map was
+// made for; a span past the statement's end is placed just after its last character.
+ColumnSpan SpanInStatement(const StatementColumnMap& map, size_t offset, size_t length);
+
+// The same for a line mapped just for this span.
 ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length);
 
 // The label as written before its colon (leading blanks left out); Column 0 when the line

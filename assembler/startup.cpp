@@ -6,6 +6,7 @@
 #include "cassette_image.h"
 #include "guard.h"
 #include "instruction_table.h"
+#include "label_table.h"
 #include "pass_driver.h"
 #include "paths.h"
 #include "report.h"
@@ -41,6 +42,7 @@ void ReserveForSource(RunState& state)
     state.ListingLineNumbers.Reserve(lines);
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
+    ReserveLabelSlots(state.Labels, lines);
     if (state.RecordForTools)
         state.LabelLines.reserve(std::min(lines, state.Labels.Names.size()));
 }
