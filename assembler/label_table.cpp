@@ -60,18 +60,21 @@ size_t SlotsFor(size_t entries, size_t current)
 // up to twice its capacity, and the entries are placed again.
 void MakeRoomInSlots(LabelTable& labels)
 {
-    size_t needed = 2 * static_cast<size_t>(labels.Count);
-    if (labels.Slots.size() >= std::max(needed, FirstSlotCount))
+    const size_t needed = 2 * static_cast<size_t>(labels.Count);
+    const size_t least = std::max(FirstSlotCount, labels.SlotsAtStart);
+    if (labels.Slots.size() >= std::max(needed, least))
         return;
-    PlaceAgain(labels, SlotsFor(labels.Count, 2 * labels.Slots.size()), labels.Count - 1);
+    PlaceAgain(labels, SlotsFor(labels.Count, std::max(least, 2 * labels.Slots.size())), labels.Count - 1);
 }
 
 }  // namespace
 
 void ReserveLabelSlots(LabelTable& labels, size_t entries)
 {
+    // Taken whole with the first label, so that the entries are never placed again.
     const size_t slots = SlotsFor(std::min(entries, labels.Names.size()), FirstSlotCount);
     labels.Slots.reserve(LargeReservation<int32_t>(slots));
+    labels.SlotsAtStart = slots;
 }
 
 int AppendLabel(RunState& state, std::string_view name)

@@ -13,7 +13,7 @@ int FindLabel(const RunState& state, std::string_view name);
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
 int AppendLabel(RunState& state, std::string_view name);
 
-// Room for the slots of entries labels (at most the capacity), taken once, so that the
-// slots grow without being allocated again: each new allocation of a few hundred KiB
-// would be faulted in page by page.
+// Slots for entries labels (at most the capacity), taken at once with the first label:
+// growing them would allocate each size again, faulted in a page at a time, and place
+// every entry again.
 void ReserveLabelSlots(LabelTable& labels, size_t entries);

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cassette_image.h"
@@ -40,9 +41,16 @@ constexpr size_t LabelLineSize = LabelNameWidth + 5 + 5 + 2;
 
 void AppendLabelLine(std::string& report, std::string_view name, int32_t value)
 {
+    // NAME padded to its width, " EQU ", four digits, "H" and the line end, in one piece.
+    char line[LabelLineSize];
     name = name.substr(0, LabelNameWidth);
-    report.append(name).append(LabelNameWidth - name.size(), ' ').append(" EQU ");
-    report.append(Hex4(value)).append("H").append(LineEnd);
+    char* out = std::copy(name.begin(), name.end(), line);
+    out = std::fill_n(out, LabelNameWidth - name.size(), ' ');
+    out = std::copy_n(" EQU ", 5, out);
+    out = WriteHexDigits(out, value, 4);
+    *out++ = 'H';
+    out = std::copy_n(LineEnd, 2, out);
+    report.append(line, static_cast<size_t>(out - line));
 }
 
 // Room for the whole report, so that it is built without moving: the lists' own

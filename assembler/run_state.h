@@ -38,6 +38,7 @@ struct LabelTable {
     // capacity); 0 marks a free slot. Allocated with the first label, emptied with the table;
     // room for them is reserved once from the source's length (ReserveLabelSlots).
     LargeVector<int32_t> Slots;
+    size_t SlotsAtStart = 0;  // slots taken with the first label: enough for every line to define one
 };
 
 struct OriginFile {
