@@ -89,13 +89,6 @@ ColumnSpan SpanInStatement(const StatementColumnMap& map, size_t offset, size_t 
     return {first, std::max(1, last - first + 1)};
 }
 
-ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length)
-{
-    StatementColumnMap map;
-    MapStatementColumns(line, map);
-    return SpanInStatement(map, offset, length);
-}
-
 ColumnSpan LabelSpan(std::string_view line)
 {
     bool quoted = false;

@@ -27,9 +27,6 @@ void MapStatementColumns(std::string_view line, StatementColumnMap& map);
 // made for; a span past the statement's end is placed just after its last character.
 ColumnSpan SpanInStatement(const StatementColumnMap& map, size_t offset, size_t length);
 
-// The same for a line mapped just for this span.
-ColumnSpan StatementSpan(std::string_view line, size_t offset, size_t length);
-
 // The label as written before its colon (leading blanks left out); Column 0 when the line
 // has no label.
 ColumnSpan LabelSpan(std::string_view line);

@@ -39,7 +39,9 @@ const SpanCase Cases[] = {
 TEST(SourceColumns, PlacesStatementSpansOnTheLineAsWritten)
 {
     for (const SpanCase& c : Cases) {
-        ColumnSpan span = StatementSpan(c.Line, c.Offset, c.Length);
+        StatementColumnMap map;
+        MapStatementColumns(c.Line, map);
+        ColumnSpan span = SpanInStatement(map, c.Offset, c.Length);
         EXPECT_EQ(span.Column, c.Column) << '"' << c.Line << "\" at " << c.Offset;
         EXPECT_EQ(span.Length, c.Width) << '"' << c.Line << "\" at " << c.Offset;
     }
