@@ -4,7 +4,7 @@
 #pragma once
 
 #include "large_blocks.h"
-#include "source_columns.h"
+#include "scanned_line.h"
 
 #include <cstdint>
 #include <string>
@@ -93,7 +93,7 @@ struct GuardRecords {
     // The columns of the line whose spans were placed last: a line with many findings is
     // mapped once.
     int32_t MappedLine = -1;
-    StatementColumnMap MappedColumns;
+    std::vector<PlacedToken> MappedTokens;
 };
 
 // Where one loaded line came from; kept only when RecordForTools is set.

@@ -13,7 +13,6 @@
 #include "instruction_table.h"
 #include "irregular_encodings.h"
 #include "records.h"
-#include "source_columns.h"
 #include "hex_text.h"
 #include "label_table.h"
 
@@ -42,6 +41,18 @@ std::string_view RawOf(const RunState& state, int32_t line)
     if (line < 0 || line >= static_cast<int32_t>(state.RawLines.size()))
         return {};
     return state.RawLines[static_cast<size_t>(line)];
+}
+
+ScannedLine ScannedOf(const RunState& state, int32_t line)
+{
+    if (line < 0 || static_cast<size_t>(line) >= state.ScannedLines.size())
+        return {};
+    return {RawOf(state, line), state.ScannedLines.Tokens(static_cast<size_t>(line))};
+}
+
+ColumnSpan LabelSpanOf(const RunState& state, int32_t line)
+{
+    return LabelSpan(ScannedOf(state, line).Placed());
 }
 
 std::string HexWord(int32_t value)
@@ -86,10 +97,10 @@ void PlaceInLine(RunState& state, int32_t line, size_t offset, size_t length, in
 {
     GuardRecords& guard = state.Guard;
     if (guard.MappedLine != line) {
-        MapStatementColumns(RawOf(state, line), guard.MappedColumns);
+        guard.MappedTokens = ScannedOf(state, line).Placed();
         guard.MappedLine = line;
     }
-    ColumnSpan span = SpanInStatement(guard.MappedColumns, offset, length);
+    ColumnSpan span = SpanInStatement(guard.MappedTokens, offset, length);
     column = span.Column;
     width = span.Length;
 }
@@ -1035,7 +1046,7 @@ void GuardLabelDefined(RunState& state, int entry, bool duplicate)
     std::string name(state.Labels.Names[entry]);
     diagnostic->Message = "Duplicate Label: " + name + " is defined again";
     diagnostic->Detail = "the later definition wins: " + name + " is " + HexWord(state.Labels.Values[entry]);
-    ColumnSpan span = LabelSpan(RawOf(state, line));
+    ColumnSpan span = LabelSpanOf(state, line);
     if (span.Column == 0) {
         std::string_view field = FieldOf(state, line);
         PlaceInLine(state, line, 0, field.substr(0, field.find(' ')).size(), diagnostic->Column, diagnostic->Length);
@@ -1047,7 +1058,7 @@ void GuardLabelDefined(RunState& state, int entry, bool duplicate)
         DiagnosticNote& note = diagnostic->Notes.emplace_back();
         note.Line = previous;
         note.Message = name + " was defined here first";
-        ColumnSpan first = LabelSpan(RawOf(state, previous));
+        ColumnSpan first = LabelSpanOf(state, previous);
         if (first.Column == 0)
             PlaceInLine(state, previous, 0, FirstWord(FieldOf(state, previous)).size(), note.Column, note.Length);
         else {
@@ -1160,7 +1171,7 @@ void CheckMovedLabels(RunState& state, bool explained)
                    name + " is " + HexWord(value) + ", but its line is assembled at " + HexWord(address),
                    "labels keep the address pass 1 gave them; a size or ORG above changed between the passes");
         if (diagnostic) {
-            ColumnSpan span = LabelSpan(RawOf(state, line));
+            ColumnSpan span = LabelSpanOf(state, line);
             diagnostic->Column = span.Column;
             diagnostic->Length = span.Length;
         }
@@ -1192,7 +1203,7 @@ bool CheckFirstPassNames(RunState& state)
                                      ? state.LabelLines[static_cast<size_t>(reading.LabelEntry)]
                                      : -1;
             if (diagnostic && definition >= 0) {
-                ColumnSpan span = LabelSpan(RawOf(state, definition));
+                ColumnSpan span = LabelSpanOf(state, definition);
                 DiagnosticNote& note = diagnostic->Notes.emplace_back();
                 note.Line = definition;
                 note.Column = span.Column;

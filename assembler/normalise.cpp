@@ -1,35 +1,10 @@
 #include "normalise.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
-#include "hex_text.h"
 #include "irregular_encodings.h"
 
 namespace {
-
-constexpr char CommentMark = ';';
-constexpr char EndOfFileMark = 26;  // code 26 ends a line's text like a comment
-constexpr char Tab = 9;
-
-char UpperCase(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Characters that the scan treats in no special way: outside quotes they end a run
-// of spaces and are copied upper-cased.
-bool IsPlain(char c)
-{
-    switch (c) {
-    case CommentMark: case EndOfFileMark: case Tab: case ' ': case '"': case '\'':
-    case ',': case '(': case ')': case ':':
-        return false;
-    default:
-        return true;
-    }
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
@@ -74,10 +49,16 @@ std::string NormaliseLine(RunState& state, std::string_view line)
     return result;
 }
 
+void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
+{
+    std::vector<LineToken> tokens;
+    NormaliseScannedLine(state, line, tokens, result);
+}
+
 namespace {
 
-// A colon after the text collected so far: that text becomes the line's label, a local
-// one (".NAME") belonging to the last global label.
+// A colon after the label text: that text becomes the line's label, a local one (".NAME")
+// belonging to the last global label.
 void TakeLabel(RunState& state, std::string_view collected, std::string& label)
 {
     if (!StartsWith(collected, ".")) {
@@ -88,164 +69,28 @@ void TakeLabel(RunState& state, std::string_view collected, std::string& label)
     }
 }
 
-// Collects the statement of line behind the label field of result, and the label into label.
-void CollectStatement(RunState& state, std::string_view line, std::string& result, std::string& label)
-{
-    bool quoted = false;
-    int spaceRun = 0;
-
-    // A one-character literal leaves its second hex digit waiting to be scanned next.
-    char pendingDigit = 0;
-    size_t i = 0;
-    const bool shortcuts = !state.UseReferencePaths;
-    while (pendingDigit != 0 || i < line.size()) {
-        if (shortcuts && pendingDigit == 0 && !quoted && IsPlain(line[i])) {
-            // A run of plain characters outside quotes is copied upper-cased in one go.
-            size_t end = i + 1;
-            while (end < line.size() && IsPlain(line[end]))
-                ++end;
-            size_t start = result.size();
-            result.append(line.substr(i, end - i));
-            for (size_t at = start; at < result.size(); ++at)
-                result[at] = UpperCase(result[at]);
-            i = end;
-            spaceRun = 0;
-            continue;
-        }
-        char c;
-        if (pendingDigit != 0) {
-            c = pendingDigit;
-            pendingDigit = 0;
-        } else {
-            c = line[i];
-            if (c == CommentMark || c == EndOfFileMark)
-                break;  // nothing from here on has any effect, inside quotes too
-            if (c == Tab)
-                c = ' ';
-            if (c == '"')
-                quoted = !quoted;
-            if (c == '\'' && i + 2 < line.size() && line[i + 2] == '\'') {
-                // The literal's character is taken as it stands: not upper-cased, even a quote or ";".
-                unsigned char code = static_cast<unsigned char>(line[i + 1]);
-                c = HexDigit(code >> 4);
-                pendingDigit = HexDigit(code);
-                i += 3;
-            } else {
-                ++i;
-            }
-        }
-
-        if (c == ' ' && !quoted)
-            ++spaceRun;
-        else
-            spaceRun = 0;
-        if ((c == ',' || c == '(' || c == ')') && !quoted)
-            ++spaceRun;
-        if (!quoted)
-            c = UpperCase(c);
-
-        if (c == ':') {
-            if (!quoted && label.empty()) {
-                TakeLabel(state, std::string_view(result).substr(LabelFieldWidth), label);
-                result.resize(LabelFieldWidth);
-            }
-            continue;  // a colon never reaches the statement, not even from between quotes
-        }
-        if (spaceRun < 2)
-            result.push_back(c);
-    }
-}
-
-// The classes of characters for CollectUnquoted.
-enum class CharacterClass : uint8_t { Plain, Blank, Separator, Colon, End, Quote };
-
-constexpr std::array<CharacterClass, 256> CharacterClasses = [] {
-    std::array<CharacterClass, 256> classes{};
-    classes[' '] = classes[Tab] = CharacterClass::Blank;
-    classes[','] = classes['('] = classes[')'] = CharacterClass::Separator;
-    classes[':'] = CharacterClass::Colon;
-    classes[CommentMark] = classes[EndOfFileMark] = CharacterClass::End;
-    classes['"'] = classes['\''] = CharacterClass::Quote;
-    return classes;
-}();
-
-// CollectStatement for a line without quotes before its comment, as almost every line
-// is: without literals and quoted text each character is taken by the same few rules.
-// False, with the label and the statement collected so far left to be collected again,
-// when the line holds a quote before its comment.
-bool CollectUnquoted(RunState& state, std::string_view line, std::string& result, std::string& label)
-{
-    result.resize(LabelFieldWidth + line.size());  // the statement is never longer than the line
-    char* const start = result.data() + LabelFieldWidth;
-    char* out = start;
-    bool afterBlank = false;  // the last character taken was a blank, a comma or a parenthesis
-    for (char c : line) {
-        const CharacterClass kind = CharacterClasses[static_cast<unsigned char>(c)];
-        if (kind == CharacterClass::Plain) {  // most characters, taken before the others are told apart
-            *out++ = UpperCase(c);
-            afterBlank = false;
-        } else if (kind == CharacterClass::Blank) {
-            // Of a run of blanks only the first is kept, and none after a comma or a parenthesis.
-            if (!afterBlank)
-                *out++ = ' ';
-            afterBlank = true;
-        } else if (kind == CharacterClass::Separator) {
-            *out++ = c;
-            afterBlank = true;
-        } else if (kind == CharacterClass::Colon) {
-            if (label.empty()) {
-                TakeLabel(state, std::string_view(start, static_cast<size_t>(out - start)), label);
-                out = start;
-            }
-            afterBlank = false;
-        } else if (kind == CharacterClass::End) {
-            break;
-        } else {
-            return false;  // a quote
-        }
-    }
-    result.resize(static_cast<size_t>(out - result.data()));
-    return true;
-}
-
 }  // namespace
 
-void NormaliseLineInto(RunState& state, std::string_view line, std::string& result)
+void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<LineToken>& tokens, std::string& result)
 {
-    // A line of blanks, or of blanks and a comment, is the most common line of all; it
-    // leaves an empty label field and statement and changes nothing.
-    if (!state.UseReferencePaths) {
-        size_t first = 0;
-        while (first < line.size() && (line[first] == ' ' || line[first] == Tab))
-            ++first;
-        if (first == line.size() || line[first] == CommentMark || line[first] == EndOfFileMark) {
-            result.assign(LabelFieldWidth, ' ');
-            return;
-        }
-    }
-
-    // The statement is collected straight into the result, behind a 40-column label field
-    // that is filled in at the end; the label takes the collected text when a colon ends it.
-    result.reserve(LabelFieldWidth + line.size() + 1);
+    // The statement is written behind a 40-column label field that is filled in at the end.
     result.assign(LabelFieldWidth, ' ');
-    std::string label;
-    if (state.UseReferencePaths || !CollectUnquoted(state, line, result, label)) {
-        result.resize(LabelFieldWidth);
-        label.clear();
-        CollectStatement(state, line, result, label);
-    }
-
-    // Trim the statement in place.
-    size_t first = result.find_first_not_of(' ', LabelFieldWidth);
-    if (first == std::string::npos) {
-        result.resize(LabelFieldWidth);
-    } else {
-        result.resize(result.find_last_not_of(' ') + 1);
-        result.erase(LabelFieldWidth, first - LabelFieldWidth);
-    }
+    LineText text;
+    text.Statement = &result;
+    ScanLine(line, tokens, &text);
     ConsumeLoadTimeDirective(state, result);
+    if (text.LabelColons == 0)
+        return;
 
-    // The label field is still all spaces; a label longer than the field loses its tail.
+    // A colon with nothing before it took an empty label: the last global label is empty
+    // from there on.
+    std::string label;
+    if (text.LabelColons > 1 || text.Label.empty())
+        state.LastGlobalLabel.clear();
+    if (!text.Label.empty())
+        TakeLabel(state, text.Label, label);
+
+    // A label longer than the field loses its tail.
     size_t labelStart = label.find_first_not_of(' ');
     if (labelStart != std::string::npos) {
         size_t length = std::min(label.size() - labelStart, static_cast<size_t>(LabelFieldWidth));

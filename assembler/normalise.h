@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_state.h"
+#include "scanned_line.h"
 
 inline constexpr int LabelFieldWidth = 40;
 
@@ -13,6 +15,10 @@ std::string NormaliseLine(RunState& state, std::string_view line);
 
 // The same into result, replacing what it held, so that one buffer can serve every line.
 void NormaliseLineInto(RunState& state, std::string_view line, std::string& result);
+
+// The same, scanning line into tokens first (which the caller may keep): the fixed-column
+// line is formatted from them.
+void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<LineToken>& tokens, std::string& result);
 
 // The operand of TITLE, as it follows the word.
 void SetProgramName(RunState& state, std::string_view text);

@@ -11,6 +11,7 @@
 #include "capacities.h"
 #include "diagnostics.h"
 #include "file_system.h"
+#include "scanned_line.h"
 #include "tables.h"
 
 // The address that means "no ORG has set the origin yet".
@@ -92,6 +93,7 @@ struct RunState {
     bool RecordForTools = false;          // keep the records below <- the tools, before the run
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
     RawLineStore RawLines;                // each loaded line as read and where it came from, parallel to SourceLines <- source_loading
+    ScannedLineStore ScannedLines;        // each loaded line's tokens, parallel to SourceLines <- source_loading
     LargeVector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data, in source order once the run has ended <- records, guard, startup (sorts)

@@ -47,6 +47,7 @@ struct Loader {
     std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
+    std::vector<LineToken> Tokens;               // and its tokens
     RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
 };
 
@@ -129,8 +130,6 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
 {
     // A line read whole from the block is stored as its place in the block's copy; one joined
     // across blocks, or with its carriage returns dropped, as a copy of its own.
-    if (!state.RecordForTools)
-        return;
     // An include file's first line takes its INCLUDE line's place: the store overwrites it.
     const LineOrigin origin{source.OriginFile, source.LinesRead};
     const char* block = source.Block.get();
@@ -228,9 +227,12 @@ void ReadLines(RunState& state, Loader& loader)
             break;
         }
         std::string_view raw = ReadLine(source, loader);
-        NormaliseLineInto(state, raw, loader.Normalised);
+        NormaliseScannedLine(state, raw, loader.Tokens, loader.Normalised);
         state.SourceLines.Store(n, loader.Normalised);
-        RecordOrigin(state, source, n, raw);
+        if (state.RecordForTools) {
+            RecordOrigin(state, source, n, raw);
+            state.ScannedLines.Store(static_cast<size_t>(n), loader.Tokens);
+        }
         // Following an include grows the stack: `source` is not used after this.
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
@@ -273,6 +275,7 @@ int LoadSource(RunState& state)
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
         state.RawLines.Clear();
+        state.ScannedLines.Clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
     }
 
@@ -288,6 +291,8 @@ int LoadSource(RunState& state)
             // The file's blocks, and the few lines copied on their own (joined across
             // blocks, or with carriage returns dropped).
             state.RawLines.Reserve(lines, std::min(mainFile.Size + mainFile.Size / 8 + BlockSize, MostReserved));
+            // About one token in four characters.
+            state.ScannedLines.Reserve(lines, std::min(mainFile.Size / 4 + lines, MostReserved / sizeof(LineToken)));
             loader.RawLines = &state.RawLines;
         }
         OpenSource source;
@@ -305,6 +310,7 @@ int LoadSource(RunState& state)
         AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
     if (state.RecordForTools) {
         state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
+        state.ScannedLines.Resize(static_cast<size_t>(state.SourceLineCount));
     }
     return state.SourceLineCount;
 }

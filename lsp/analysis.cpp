@@ -22,9 +22,9 @@ std::string_view TrimEnd(std::string_view text, char extra = ' ')
 }
 
 // The token of a raw line that defines a name in the given role.
-const LineToken* DefiningToken(const ScannedLine& scanned, TokenRole role)
+const WordToken* DefiningToken(const ScannedWords& scanned, TokenRole role)
 {
-    for (const LineToken& token : scanned.Tokens)
+    for (const WordToken& token : scanned.Tokens)
         if (token.Role == role)
             return &token;
     return nullptr;
@@ -34,8 +34,8 @@ void AddDefinition(Analysis& analysis, std::string name, DefinitionKind kind, in
 {
     if (name.empty())
         return;
-    ScannedLine scanned = ScanLine(analysis.State->RawLines[lineIndex]);
-    const LineToken* token = DefiningToken(scanned, role);
+    ScannedWords scanned = ScanWords(analysis.State->RawLines[lineIndex]);
+    const WordToken* token = DefiningToken(scanned, role);
     Definition definition{std::move(name), kind, lineIndex, token ? token->Start : 0, token ? token->Length : 0};
     analysis.DefinitionsByName[definition.Name].push_back(static_cast<int>(analysis.Definitions.size()));
     analysis.Definitions.push_back(std::move(definition));

@@ -107,7 +107,7 @@ std::string LabelFieldName(const RunState& state, int lineIndex)
 }
 
 // The name a token stands for: a label definition's full name, or the name an expression reads.
-std::string NameOfToken(const Analysis* analysis, int lineIndex, const LineToken& token)
+std::string NameOfToken(const Analysis* analysis, int lineIndex, const WordToken& token)
 {
     if (token.Role == TokenRole::LabelDefinition && analysis && lineIndex >= 0)
         return LabelFieldName(*analysis->State, lineIndex);
@@ -574,8 +574,8 @@ struct Target {
     int Line = 0;
     int Offset = 0;          // bytes into the line
     int LineIndex = -1;      // SourceLines index of the line, -1 when it has none
-    ScannedLine Scanned;
-    const LineToken* Token = nullptr;
+    ScannedWords Scanned;
+    const WordToken* Token = nullptr;
 };
 
 // The location of bytes [start, start + length) of a loaded line.
@@ -605,8 +605,8 @@ json LanguageServer::Hover(const json& params)
         return nullptr;
     std::string_view line = lines[lineNumber];
     int offset = ByteColumn(line, params.at("position").at("character").get<int>());
-    ScannedLine scanned = ScanLine(line);
-    const LineToken* token = TokenAt(scanned, offset);
+    ScannedWords scanned = ScanWords(line);
+    const WordToken* token = TokenAt(scanned, offset);
     int lineIndex = analysis->LineIndexAt(analysis->FileOfKey(PathKey(path)), lineNumber);
     RunState& state = *analysis->State;
 
@@ -704,7 +704,7 @@ json LanguageServer::Definition(const json& params)
         return nullptr;
     std::string_view line = lines[lineNumber];
     int offset = ByteColumn(line, params.at("position").at("character").get<int>());
-    ScannedLine scanned = ScanLine(line);
+    ScannedWords scanned = ScanWords(line);
 
     if (scanned.FileNameStart >= 0 && offset >= scanned.FileNameStart &&
         offset <= scanned.FileNameStart + scanned.FileNameLength) {
@@ -716,7 +716,7 @@ json LanguageServer::Definition(const json& params)
             return nullptr;
         return json::array({{{"uri", UriOf(file)}, {"range", Range(0, 0, 0)}}});
     }
-    const LineToken* token = TokenAt(scanned, offset);
+    const WordToken* token = TokenAt(scanned, offset);
     if (!token || token->Role == TokenRole::Keyword)
         return nullptr;
     int lineIndex = analysis->LineIndexAt(analysis->FileOfKey(PathKey(path)), lineNumber);
@@ -743,8 +743,8 @@ json LanguageServer::References(const json& params)
     if (lineNumber < 0 || lineNumber >= static_cast<int>(lines.size()))
         return nullptr;
     std::string_view line = lines[lineNumber];
-    ScannedLine scanned = ScanLine(line);
-    const LineToken* token = TokenAt(scanned, ByteColumn(line, params.at("position").at("character").get<int>()));
+    ScannedWords scanned = ScanWords(line);
+    const WordToken* token = TokenAt(scanned, ByteColumn(line, params.at("position").at("character").get<int>()));
     if (!token || token->Role == TokenRole::Keyword)
         return nullptr;
     int lineIndex = analysis->LineIndexAt(analysis->FileOfKey(PathKey(path)), lineNumber);
@@ -759,8 +759,8 @@ json LanguageServer::References(const json& params)
         std::string_view raw = state.RawLines[i];
         if (Upper(std::string(raw)).find(part) == std::string::npos)
             continue;
-        ScannedLine words = ScanLine(raw);
-        for (const LineToken& word : words.Tokens) {
+        ScannedWords words = ScanWords(raw);
+        for (const WordToken& word : words.Tokens) {
             if (word.Role == TokenRole::Keyword || NameOfToken(analysis, i, word) != name)
                 continue;
             if (!declarations && word.Role != TokenRole::Operand)
@@ -805,7 +805,7 @@ json LanguageServer::DocumentSymbols(const json& params)
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].find_first_of("iI") == std::string_view::npos)
                 continue;
-            ScannedLine scanned = ScanLine(lines[i]);
+            ScannedWords scanned = ScanWords(lines[i]);
             if (scanned.Keyword != "INCLUDE" || scanned.FileNameStart < 0)
                 continue;
             json range = ByteRange(static_cast<int>(i), lines[i], scanned.FileNameStart, scanned.FileNameLength);

@@ -25,9 +25,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-ScannedLine ScanLine(std::string_view line)
+ScannedWords ScanWords(std::string_view line)
 {
-    ScannedLine scanned;
+    ScannedWords scanned;
     // The comment ends the line, between double quotes too.
     size_t end = line.find_first_of(std::string_view(";\x1A", 2));
     std::string_view code = line.substr(0, end == std::string_view::npos ? line.size() : end);
@@ -90,7 +90,7 @@ ScannedLine ScanLine(std::string_view line)
     if (firstWord == scanned.Tokens.size())
         return scanned;
 
-    LineToken& first = scanned.Tokens[firstWord];
+    WordToken& first = scanned.Tokens[firstWord];
     if (firstWord + 1 < scanned.Tokens.size() && scanned.Tokens[firstWord + 1].Text == "EQU") {
         first.Role = TokenRole::EquateDefinition;
         scanned.Tokens[firstWord + 1].Role = TokenRole::Keyword;
@@ -124,19 +124,19 @@ ScannedLine ScanLine(std::string_view line)
     return scanned;
 }
 
-const LineToken* TokenAt(const ScannedLine& scanned, int offset)
+const WordToken* TokenAt(const ScannedWords& scanned, int offset)
 {
-    for (const LineToken& token : scanned.Tokens)
+    for (const WordToken& token : scanned.Tokens)
         if (offset >= token.Start && offset <= token.Start + token.Length)
             return &token;
     return nullptr;
 }
 
-std::string_view ExpressionAround(std::string_view line, const ScannedLine& scanned, const LineToken& token)
+std::string_view ExpressionAround(std::string_view line, const ScannedWords& scanned, const WordToken& token)
 {
     int start = token.Start;
     int floor = scanned.StatementStart;
-    for (const LineToken& other : scanned.Tokens)
+    for (const WordToken& other : scanned.Tokens)
         if (other.Role == TokenRole::Keyword)
             floor = other.Start + other.Length;
     while (start > floor && line[start - 1] != ',' && line[start - 1] != '(' && line[start - 1] != ')' &&

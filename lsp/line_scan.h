@@ -14,15 +14,15 @@ enum class TokenRole {
     Operand,              // a name, a number or a register in the operands
 };
 
-struct LineToken {
+struct WordToken {
     int Start = 0;   // byte offset in the line
     int Length = 0;  // bytes
     TokenRole Role = TokenRole::Operand;
     std::string Text;  // upper-cased, as the assembler reads it
 };
 
-struct ScannedLine {
-    std::vector<LineToken> Tokens;
+struct ScannedWords {
+    std::vector<WordToken> Tokens;
     int StatementStart = -1;  // byte offset of the statement's first character, -1 for none
     int StatementEnd = 0;     // byte offset after its last character (before a comment)
     std::string Keyword;      // the statement's directive or mnemonic word, upper-cased
@@ -32,14 +32,14 @@ struct ScannedLine {
     int FileNameLength = 0;
 };
 
-ScannedLine ScanLine(std::string_view line);
+ScannedWords ScanWords(std::string_view line);
 
 // The token of a scanned line that covers the byte offset (or ends right at it); null for none.
-const LineToken* TokenAt(const ScannedLine& scanned, int offset);
+const WordToken* TokenAt(const ScannedWords& scanned, int offset);
 
 // The operand expression around a token: the text between the separators "," "(" ")"
 // and the statement's blank after its keyword.
-std::string_view ExpressionAround(std::string_view line, const ScannedLine& scanned, const LineToken& token);
+std::string_view ExpressionAround(std::string_view line, const ScannedWords& scanned, const WordToken& token);
 
 // The name under which the assembler keeps a label written in an expression: upper-cased,
 // trailing "#" removed.

@@ -121,7 +121,7 @@ std::vector<std::string> IncludeNamesOf(std::string_view text)
             end = text.size();
         std::string line(text.substr(start, end - start));
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        ScannedLine scanned = ScanLine(line);
+        ScannedWords scanned = ScanWords(line);
         if (scanned.Keyword == "INCLUDE" && !scanned.FileName.empty())
             names.push_back(scanned.FileName);
         position = end;

@@ -115,21 +115,21 @@ TEST(LineScan, WordsAndWhatTheyAre)
         {"; only: a comment", {}, ""},
     };
     for (const Case& c : cases) {
-        ScannedLine scanned = ScanLine(c.Line);
+        ScannedWords scanned = ScanWords(c.Line);
         std::vector<std::pair<std::string, TokenRole>> tokens;
-        for (const LineToken& token : scanned.Tokens) {
+        for (const WordToken& token : scanned.Tokens) {
             tokens.emplace_back(token.Text, token.Role);
             EXPECT_EQ(token.Text.size(), static_cast<size_t>(token.Length)) << c.Line;
         }
         EXPECT_EQ(tokens, c.Tokens) << c.Line;
         EXPECT_EQ(scanned.Keyword, c.Keyword) << c.Line;
     }
-    ScannedLine include = ScanLine("        include \"Sub/Lib.inc\"  ; x");
+    ScannedWords include = ScanWords("        include \"Sub/Lib.inc\"  ; x");
     EXPECT_EQ(include.FileName, "Sub/Lib.inc");
     EXPECT_EQ(include.FileNameStart, 16);
     EXPECT_EQ(include.FileNameLength, 13);
-    EXPECT_EQ(ScanLine("        INCLUDE lib.inc").FileName, "LIB.INC");  // upper case without quotes
-    EXPECT_EQ(ScanLine("        INCBIN 'ship.bin'").FileName, "ship.bin");
+    EXPECT_EQ(ScanWords("        INCLUDE lib.inc").FileName, "LIB.INC");  // upper case without quotes
+    EXPECT_EQ(ScanWords("        INCBIN 'ship.bin'").FileName, "ship.bin");
 }
 
 TEST(MainSource, IncludeNamesResolveAgainstTheMainSourcesFolder)

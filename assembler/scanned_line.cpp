@@ -1,0 +1,470 @@
+#include "scanned_line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "hex_text.h"
+
+namespace {
+
+enum class CharacterClass : uint8_t {
+    Word,         // most characters: part of a name or a number
+    Operator,
+    Blank,
+    Comma,
+    Open,
+    Close,
+    Colon,
+    CommentStart,
+    DoubleQuote,
+    Apostrophe,   // a literal 'x' when an apostrophe follows two places on; else part of a word
+};
+
+constexpr std::array<CharacterClass, 256> CharacterClasses = [] {
+    std::array<CharacterClass, 256> classes{};
+    for (unsigned char c : std::string_view("+-*/<>&|^~!="))
+        classes[c] = CharacterClass::Operator;
+    classes[' '] = classes['\t'] = CharacterClass::Blank;
+    classes[','] = CharacterClass::Comma;
+    classes['('] = CharacterClass::Open;
+    classes[')'] = CharacterClass::Close;
+    classes[':'] = CharacterClass::Colon;
+    classes[static_cast<unsigned char>(CommentMark)] = CharacterClass::CommentStart;
+    classes[static_cast<unsigned char>(EndOfFileMark)] = CharacterClass::CommentStart;
+    classes['"'] = CharacterClass::DoubleQuote;
+    classes['\''] = CharacterClass::Apostrophe;
+    return classes;
+}();
+
+CharacterClass ClassOf(char c)
+{
+    return CharacterClasses[static_cast<unsigned char>(c)];
+}
+
+bool IsLiteralAt(std::string_view line, size_t i)
+{
+    return i + 2 < line.size() && line[i] == '\'' && line[i + 2] == '\'';
+}
+
+bool IsNumberStart(char c)
+{
+    return (c >= '0' && c <= '9') || c == '$' || c == '%' || c == '#';
+}
+
+char UpperCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The text a token adds to the statement (or to the label text), written at out: outside
+// double quotes letters upper-cased and a kept blank run one blank; a literal 'x' the two
+// hexadecimal digits of its character's code. The one rule of the scan and of AppendTokenText.
+// Inlined where a token is made, so that the kind known there picks the rule at once.
+[[gnu::always_inline]] inline char* WriteTokenText(const LineToken& token, const char* written, char* out)
+{
+    const size_t length = token.Length;
+    switch (token.KindOf()) {
+    case TokenKind::Colon:
+    case TokenKind::DroppedColon:
+    case TokenKind::Comment:
+        return out;
+    case TokenKind::Blank:
+        if (!token.Kept)
+            return out;
+        if (!token.Quoted)
+            *out++ = ' ';
+        else
+            out = std::fill_n(out, length, ' ');
+        return out;
+    case TokenKind::CharacterLiteral: {
+        // The literal's character is taken as it stands: not upper-cased, even a quote or ";".
+        const unsigned char code = static_cast<unsigned char>(written[1]);
+        *out++ = HexDigit(code >> 4);
+        *out++ = HexDigit(code);
+        return out;
+    }
+    default:
+        if (token.Quoted)
+            return std::copy_n(written, length, out);
+        for (size_t i = 0; i < length; ++i)
+            out[i] = UpperCase(written[i]);
+        return out + length;
+    }
+}
+
+class Scanner {
+public:
+    Scanner(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
+        : line_(line), tokens_(tokens), text_(text)
+    {
+        if (text_) {
+            // The statement is never longer than the line: written in place, cut at the end.
+            std::string& statement = *text_->Statement;
+            textStart_ = statement.size();
+            statement.resize(textStart_ + line.size());
+            out_ = statement.data() + textStart_;
+        }
+    }
+
+    void Scan()
+    {
+        tokens_.clear();
+        size_t i = 0;
+        while (i < line_.size()) {
+            const CharacterClass kind = ClassOf(line_[i]);
+            switch (kind) {
+            case CharacterClass::Word:
+                i = ScanWord(i);
+                break;
+            case CharacterClass::Apostrophe:
+                if (IsLiteralAt(line_, i)) {
+                    Emit(TokenKind::CharacterLiteral, 3);
+                    i += 3;
+                    afterSeparator_ = false;
+                } else {
+                    i = ScanWord(i);
+                }
+                break;
+            case CharacterClass::Operator:
+                i = ScanRun(i, TokenKind::Operator, CharacterClass::Operator);
+                afterSeparator_ = false;
+                break;
+            case CharacterClass::Blank:
+                // Outside double quotes a run of blanks is kept as one, and not at all right
+                // after a comma or a parenthesis.
+                i = ScanRun(i, TokenKind::Blank, CharacterClass::Blank, !afterSeparator_);
+                break;
+            case CharacterClass::Comma:
+            case CharacterClass::Open:
+            case CharacterClass::Close:
+                Emit(kind == CharacterClass::Comma  ? TokenKind::Comma
+                     : kind == CharacterClass::Open ? TokenKind::OpenParenthesis
+                                                    : TokenKind::CloseParenthesis,
+                     1);
+                ++i;
+                afterSeparator_ = true;
+                break;
+            case CharacterClass::Colon:
+                TakeColon();
+                ++i;
+                afterSeparator_ = false;
+                break;
+            case CharacterClass::CommentStart:
+                // Nothing from here on has any effect, between double quotes too.
+                EmitLong(TokenKind::Comment, line_.size() - i);
+                i = line_.size();
+                break;
+            case CharacterClass::DoubleQuote:
+                i = ScanQuoted(i);
+                afterSeparator_ = false;
+                break;
+            }
+        }
+        Settle();
+    }
+
+private:
+    [[gnu::always_inline]] void Emit(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
+    {
+        LineToken token;
+        token.Length = static_cast<uint32_t>(length);
+        token.Kind = static_cast<uint32_t>(kind);
+        token.Kept = kept ? 1 : 0;
+        token.Quoted = quoted ? 1 : 0;
+        tokens_.push_back(token);
+        collected_ += TextLengthOf(token);
+        if (out_)
+            out_ = WriteTokenText(token, line_.data() + column_, out_);
+        column_ += length;
+    }
+
+    // A token of any length: runs longer than a token holds become several tokens.
+    [[gnu::always_inline]] void EmitLong(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
+    {
+        if (length > LineToken::LongestToken) [[unlikely]]
+            length = EmitAllButLast(kind, length, kept, quoted);
+        Emit(kind, length, kept, quoted);
+    }
+
+    [[gnu::noinline]] size_t EmitAllButLast(TokenKind kind, size_t length, bool kept, bool quoted)
+    {
+        while (length > LineToken::LongestToken) {
+            Emit(kind, LineToken::LongestToken, kept, quoted);
+            length -= LineToken::LongestToken;
+        }
+        return length;
+    }
+
+    [[gnu::always_inline]] size_t ScanRun(size_t i, TokenKind kind, CharacterClass runClass, bool kept = false,
+                                          bool quoted = false)
+    {
+        size_t end = i + 1;
+        while (end < line_.size() && ClassOf(line_[end]) == runClass)
+            ++end;
+        EmitLong(kind, end - i, kept, quoted);
+        return end;
+    }
+
+    // A name or a number: word characters, and apostrophes that start no literal (AF').
+    [[gnu::always_inline]] size_t ScanWord(size_t i)
+    {
+        size_t end = i + 1;
+        while (end < line_.size()) {
+            const CharacterClass next = ClassOf(line_[end]);
+            if (next == CharacterClass::Word || (next == CharacterClass::Apostrophe && !IsLiteralAt(line_, end)))
+                ++end;
+            else
+                break;
+        }
+        const char first = line_[i];
+        EmitLong(first == '\'' ? TokenKind::Text : IsNumberStart(first) ? TokenKind::Number : TokenKind::Name, end - i);
+        afterSeparator_ = false;
+        return end;
+    }
+
+    // Text from an opening double quote to the closing one (or to a comment or the end of
+    // the line): kept as written, but a colon is dropped, a literal 'x' is still replaced
+    // and ';' still ends the line.
+    size_t ScanQuoted(size_t i)
+    {
+        size_t start = i;
+        ++i;  // the opening quote
+        while (i < line_.size()) {
+            const char c = line_[i];
+            const CharacterClass kind = ClassOf(c);
+            if (kind == CharacterClass::DoubleQuote) {
+                EmitLong(TokenKind::Text, i + 1 - start, false, true);
+                return i + 1;
+            }
+            if (kind == CharacterClass::CommentStart)
+                break;
+            if (kind == CharacterClass::Blank || kind == CharacterClass::Colon || IsLiteralAt(line_, i)) {
+                if (i > start)
+                    EmitLong(TokenKind::Text, i - start, false, true);
+                if (kind == CharacterClass::Blank) {
+                    size_t end = i + 1;
+                    while (end < line_.size() && ClassOf(line_[end]) == CharacterClass::Blank)
+                        ++end;
+                    EmitLong(TokenKind::Blank, end - i, true, true);
+                    i = end;
+                } else if (kind == CharacterClass::Colon) {
+                    Emit(TokenKind::DroppedColon, 1, false, true);
+                    ++i;
+                } else {
+                    Emit(TokenKind::CharacterLiteral, 3, false, true);
+                    i += 3;
+                }
+                start = i;
+                continue;
+            }
+            ++i;
+        }
+        if (i > start)
+            EmitLong(TokenKind::Text, i - start, false, true);
+        return i;
+    }
+
+    // The first colon outside double quotes after some text ends the label: what was
+    // collected before it is the label text, and every later colon is dropped. A colon with
+    // nothing collected before it takes an empty label and leaves the next one free.
+    void TakeColon()
+    {
+        if (labelTaken_) {
+            Emit(TokenKind::DroppedColon, 1);
+            return;
+        }
+        labelTaken_ = collected_ > 0;
+        for (LineToken& token : tokens_) {
+            token.InLabel = 1;
+            const TokenKind kind = token.KindOf();
+            if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
+                token.Kind = static_cast<uint32_t>(TokenKind::Label);
+        }
+        if (text_) {
+            char* start = text_->Statement->data() + textStart_;
+            text_->Label.assign(start, out_);
+            ++text_->LabelColons;
+            out_ = start;
+        }
+        Emit(TokenKind::Colon, 1);
+        tokens_.back().InLabel = 1;
+        collected_ = 0;
+        statementStart_ = tokens_.size();
+    }
+
+    // After the scan: the statement keeps no blanks at its start or its end, and its first
+    // word is the mnemonic, or the word after a name that EQU defines.
+    void Settle()
+    {
+        size_t first = statementStart_;
+        for (; first < tokens_.size(); ++first) {
+            LineToken& token = tokens_[first];
+            if (token.KindOf() == TokenKind::Blank)
+                token.Kept = 0;
+            else if (TextLengthOf(token) > 0)
+                break;
+        }
+        for (size_t last = tokens_.size(); last > first; --last) {
+            LineToken& token = tokens_[last - 1];
+            if (token.KindOf() == TokenKind::Blank)
+                token.Kept = 0;
+            else if (TextLengthOf(token) > 0)
+                break;
+        }
+        if (text_) {
+            // The same blanks off the text written.
+            std::string& statement = *text_->Statement;
+            char* start = statement.data() + textStart_;
+            char* end = out_;
+            while (end > start && end[-1] == ' ')
+                --end;
+            char* from = start;
+            while (from < end && *from == ' ')
+                ++from;
+            if (from != start)
+                end = std::copy(from, end, start);
+            statement.resize(static_cast<size_t>(end - statement.data()));
+        }
+        if (first < tokens_.size() && tokens_[first].KindOf() == TokenKind::Name) {
+            size_t next = first + 1;
+            while (next < tokens_.size() && tokens_[next].KindOf() == TokenKind::Blank)
+                ++next;
+            if (next > first + 1 && next < tokens_.size() && IsWord(next, "EQU"))
+                tokens_[next].Kind = static_cast<uint32_t>(TokenKind::Mnemonic);
+            else
+                tokens_[first].Kind = static_cast<uint32_t>(TokenKind::Mnemonic);
+        }
+    }
+
+    bool IsWord(size_t index, std::string_view upperWord) const
+    {
+        const LineToken& token = tokens_[index];
+        if (token.KindOf() != TokenKind::Name || token.Length != upperWord.size())
+            return false;
+        size_t column = 0;
+        for (size_t i = 0; i < index; ++i)
+            column += tokens_[i].Length;
+        for (size_t i = 0; i < upperWord.size(); ++i)
+            if (UpperCase(line_[column + i]) != upperWord[i])
+                return false;
+        return true;
+    }
+
+    std::string_view line_;
+    std::vector<LineToken>& tokens_;
+    LineText* text_;
+    size_t textStart_ = 0;         // where the statement's text begins in text_->Statement
+    char* out_ = nullptr;          // where the next character of the text goes
+    size_t column_ = 0;            // where the next token begins in the line
+    size_t collected_ = 0;         // characters of text since the line's start or the last label colon
+    bool afterSeparator_ = false;  // the last character outside quotes was a comma or a parenthesis
+    bool labelTaken_ = false;
+    size_t statementStart_ = 0;    // the first token after the label colon
+};
+
+}  // namespace
+
+void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
+{
+    Scanner(line, tokens, text).Scan();
+}
+
+
+void AppendTokenText(std::string_view line, std::span<const LineToken> tokens, bool inLabel, std::string& text)
+{
+    // The text is never longer than the line: it is written in place and cut to its length.
+    const size_t start = text.size();
+    text.resize(start + line.size());
+    char* out = text.data() + start;
+    const char* written = line.data();
+    for (const LineToken& token : tokens) {
+        if ((token.InLabel != 0) == inLabel)
+            out = WriteTokenText(token, written, out);
+        written += token.Length;
+    }
+    text.resize(static_cast<size_t>(out - text.data()));
+}
+
+std::vector<PlacedToken> ScannedLine::Placed() const
+{
+    std::vector<PlacedToken> placed;
+    placed.reserve(Tokens.size());
+    uint32_t column = 0, statementOffset = 0, labelOffset = 0;
+    for (const LineToken& token : Tokens) {
+        PlacedToken& entry = placed.emplace_back();
+        entry.Token = token;
+        entry.Column = column;
+        entry.Length = token.Length;
+        entry.TextLength = TextLengthOf(token);
+        uint32_t& offset = token.InLabel ? labelOffset : statementOffset;
+        entry.Offset = offset;
+        offset += entry.TextLength;
+        column += token.Length;
+    }
+    return placed;
+}
+
+ColumnSpan SpanInStatement(std::span<const PlacedToken> placed, size_t offset, size_t length)
+{
+    // Each statement character's first and last column as written: a literal's two digits
+    // both cover its three characters, a kept blank run is its first blank.
+    auto columnsOf = [](const PlacedToken& token, size_t at, int& first, int& last) {
+        if (token.Kind() == TokenKind::CharacterLiteral) {
+            first = static_cast<int>(token.Column) + 1;
+            last = first + 2;
+        } else if (token.Kind() == TokenKind::Blank && !token.Token.Quoted) {
+            first = last = static_cast<int>(token.Column) + 1;
+        } else {
+            first = last = static_cast<int>(token.Column + (at - token.Offset)) + 1;
+        }
+    };
+    const PlacedToken* lastText = nullptr;
+    for (const PlacedToken& token : placed)
+        if (!token.Token.InLabel && token.TextLength > 0)
+            lastText = &token;
+    if (!lastText)
+        return {};
+    const size_t statementLength = lastText->Offset + lastText->TextLength;
+    if (offset >= statementLength) {
+        int first = 0, last = 0;
+        columnsOf(*lastText, statementLength - 1, first, last);
+        return {last + 1, 1};
+    }
+    const size_t end = std::min(offset + std::max<size_t>(length, 1), statementLength) - 1;
+    int firstColumn = 0, lastColumn = 0, unused = 0;
+    for (const PlacedToken& token : placed) {
+        if (token.Token.InLabel || token.TextLength == 0)
+            continue;
+        if (offset >= token.Offset && offset < token.Offset + token.TextLength)
+            columnsOf(token, offset, firstColumn, unused);
+        if (end >= token.Offset && end < token.Offset + token.TextLength)
+            columnsOf(token, end, unused, lastColumn);
+    }
+    return {firstColumn, std::max(1, lastColumn - firstColumn + 1)};
+}
+
+ColumnSpan LabelSpan(std::span<const PlacedToken> placed)
+{
+    // The label is what stands between its colon and the colon before it, if any.
+    size_t colon = placed.size();
+    for (size_t i = 0; i < placed.size() && placed[i].Token.InLabel; ++i)
+        if (placed[i].Kind() == TokenKind::Colon)
+            colon = i;
+    if (colon == placed.size())
+        return {};
+    size_t start = colon;
+    while (start > 0 && placed[start - 1].Kind() != TokenKind::Colon)
+        --start;
+    const PlacedToken* first = nullptr;
+    const PlacedToken* last = nullptr;
+    for (size_t i = start; i < colon; ++i) {
+        if (placed[i].Kind() == TokenKind::Blank)
+            continue;
+        if (!first)
+            first = &placed[i];
+        last = &placed[i];
+    }
+    if (!first)
+        return {};
+    return {static_cast<int>(first->Column) + 1, static_cast<int>(last->Column + last->Length - first->Column)};
+}
