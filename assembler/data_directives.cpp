@@ -5,7 +5,6 @@
 #include "code_buffer.h"
 #include "expressions.h"
 #include "file_access.h"
-#include "guard.h"
 #include "hex_text.h"
 #include "records.h"
 
@@ -102,8 +101,6 @@ void AssembleDefm(RunState& state, std::string_view argument)
 {
     // The first and last characters are delimiters, whatever they are.
     std::string_view string = argument.size() > 2 ? argument.substr(1, argument.size() - 2) : std::string_view();
-    if (state.RecordForTools)
-        GuardText(state);
     if (ListingWanted(state)) {
         std::string text = "DB '";
         text.append(string).push_back('\'');
@@ -118,14 +115,7 @@ void AssembleDefs(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view first;
     NextItem(argument, next, first);
-    int32_t count = EvaluateExpression(state, first);
-    if (state.RecordForTools) {
-        GuardItem(state, OperandRole::ReserveCount, argument, first, count);
-        // Trailing blanks of the list are no item of their own.
-        std::string_view fill;
-        if (NextItem(argument, next, fill) && fill.find_first_not_of(' ') != std::string_view::npos)
-            GuardItem(state, OperandRole::ReserveFill, argument, argument.substr(fill.data() - argument.data()), 0);
-    }
+    int32_t count = EvaluateOperand(state, first);
     if (ListingWanted(state))
         AddListingLineFor(state, state.LocationCounter, nullptr, 0, "DS " + Hex4(count) + "H");
     // Nothing is stored: the reserved entries keep what they hold.
@@ -137,10 +127,7 @@ void AssembleDefb(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view item;
     while (NextItem(argument, next, item)) {
-        int labelEntry = 0;
-        int32_t value = EvaluateExpression(state, item, labelEntry);
-        if (state.RecordForTools)
-            GuardItem(state, OperandRole::DataByte, argument, item, value, labelEntry);
+        int32_t value = EvaluateOperand(state, item);
         int32_t address = state.LocationCounter;
         EmitByte(state, value);
         ListByte(state, address, value);
@@ -152,10 +139,7 @@ void AssembleDefw(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view item;
     while (NextItem(argument, next, item)) {
-        int labelEntry = 0;
-        int32_t value = EvaluateExpression(state, item, labelEntry);
-        if (state.RecordForTools)
-            GuardItem(state, OperandRole::DataWord, argument, item, value, labelEntry);
+        int32_t value = EvaluateOperand(state, item);
         EmitWord(state, value);
     }
 }
@@ -165,8 +149,8 @@ void AssembleAdd16(RunState& state, std::string_view argument)
     size_t next = 0;
     std::string_view item;
     NextItem(argument, next, item);
-    int32_t first = EvaluateExpression(state, item);
-    int32_t last = NextItem(argument, next, item) ? EvaluateExpression(state, item) : 0;
+    int32_t first = EvaluateOperand(state, item);
+    int32_t last = NextItem(argument, next, item) ? EvaluateOperand(state, item) : 0;
     // Positions in the code buffer, not addresses; only those inside it count.
     EmitWord(state, SumCodeBytes(state, first, last));
 }
@@ -202,9 +186,7 @@ void AssembleIncbin(RunState& state, std::string_view argument)
 
 void SetPadSize(RunState& state, std::string_view argument)
 {
-    state.PadSize = EvaluateExpression(state, argument);
-    if (state.RecordForTools)
-        GuardItem(state, OperandRole::PadSize, argument, argument, state.PadSize);
+    state.PadSize = EvaluateOperand(state, argument);
 }
 
 void SetOutputExtension(RunState& state, std::string_view argument)

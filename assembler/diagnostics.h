@@ -4,7 +4,6 @@
 #pragma once
 
 #include "large_blocks.h"
-#include "scanned_line.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +39,7 @@ struct Diagnostic {
     bool Suppressed = false;  // a fatal error that NOERROR kept out of the report, shown as a warning
 };
 
-// Where a line's bytes went in pass 2.
+// Where a line's bytes went in pass 2, and the row of the table its statement was found at.
 struct LineCode {
     int32_t Address = 0;    // LocationCounter when pass 2 reached the line, before its bytes
     int32_t CodeIndex = 0;  // CodeBuffer position of its first byte
@@ -48,52 +47,72 @@ struct LineCode {
     // compiler packs into one word.
     uint32_t Size : 31 = 0;     // bytes the line moved the counters by (a DEFS reserves without storing)
     uint32_t Reserved : 1 = 0;  // the bytes were reserved by DEFS, not stored
+    int32_t Row = 0;            // the instruction table row of its statement, 0 for none
 };
-static_assert(sizeof(LineCode) == 12);
+static_assert(sizeof(LineCode) == 16);
 
-// What an evaluated expression stands for, which decides the checks the guard makes on it.
-enum class OperandRole : uint8_t {
-    Instruction,     // an operand of an instruction; its width is known once the template is found
-    RelativeTarget,  // the target of JR or DJNZ
-    Restart,         // RST
-    InterruptMode,   // IM
-    DataByte,        // a DEFB item
-    DataWord,        // a DEFW item
-    ReserveCount,    // the count of DEFS
-    ReserveFill,     // a second DEFS item, which nothing reads
-    Origin,          // ORG
-    Entry,           // ENTRY
-    PadSize,         // PAD
-    SumRange,        // an ADD16 position
-    Equate,          // the expression of EQU
+// What the evaluator read of an expression, beside its value: an optionally negated term,
+// then at most one operator with its one-digit offset. Offsets count in the text as the
+// statement holds it, which is cut at its first ",".
+struct ExpressionReading {
+    static constexpr uint32_t NoOperator = UINT32_MAX;
+
+    enum class TermForm : uint8_t {
+        Empty,            // nothing to read: the value is 0
+        Label,            // a defined label or EQU name
+        Number,           // hexadecimal digits (an "H" after them, a "$" or "#" before them)
+        Binary,           // "%" and digits
+        LocationCounter,  // "$"
+        Name,             // no label and no number: read as hexadecimal digits, other letters counting 0
+    };
+
+    uint32_t Length = 0;                 // characters read, up to the first ","
+    uint32_t TermStart = 0;              // 1 after a leading "-", else 0
+    uint32_t TermLength = 0;             // trailing "#" left out
+    uint32_t OperatorAt = NoOperator;    // the last "+" or "-" after the term's start
+    int32_t LabelEntry = 0;              // the label table entry of the term, 0 for none
+    TermForm Form = TermForm::Empty;
+    bool Cut = false;     // a number with more digits beyond its leading zeros than count (4, 16 in binary)
+    bool Quoted = false;  // holds a double quote, which makes no character code
+
+    bool Negated() const { return TermStart == 1; }
+    bool HasOperator() const { return OperatorAt != NoOperator; }
 };
 
-// An expression as a statement used it, in pass 2 (and in pass 1 for the definitions that
-// pass 1 fixes: EQU, DEFS, ORG).
-struct OperandUse {
+// An expression that a pass evaluated, where it stands in the statement field of its line
+// (column 41 on) and what it was read as. Pass 2 keeps them all; pass 1 keeps those whose
+// term was a name that was no label yet, for the definitions that pass 1 fixes (EQU, DEFS, ORG).
+struct OperandRecord {
     int32_t Line = 0;
-    uint32_t Offset = 0;  // in the statement field (column 41 on of the loaded line)
-    uint32_t Length = 0;
+    uint32_t Offset = 0;   // in the statement field
     int32_t Value = 0;
-    OperandRole Role = OperandRole::Instruction;
-    uint8_t Position = 0;  // 0 for the first expression of an instruction, 1 for the second
-    bool Plain = false;    // a label or a short number alone, as the statement field holds it
+    ExpressionReading Reading;
+    uint8_t Pass = 0;
+    bool Located = false;  // the text was found in the statement field as it was evaluated
 };
 
-// The guard's working records, kept only when RecordForTools is set.
-struct GuardRecords {
-    std::vector<OperandUse> LineOperands;    // pass 2: those of the line being assembled
-    std::vector<OperandUse> RelativeTargets; // pass 2: every relative jump's, for the errors explained at the end
-    std::vector<OperandUse> FirstPassNames;  // pass 1 definitions that read a name not (yet) a label
-    int32_t LineAddress = 0;                // LocationCounter at the start of that line
-    int32_t FirstWrappingLine = -1;         // pass 2: the first line whose bytes run past FFFFH
-    std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line naming it
-    int SuggestionsMade = 0;                // "did you mean" searches so far
-    int SyntaxErrorsExplained = 0;
-    // The columns of the line whose spans were placed last: a line with many findings is
-    // mapped once.
-    int32_t MappedLine = -1;
-    std::vector<PlacedToken> MappedTokens;
+// A label or EQU name defined by a line in pass 1, duplicates included.
+struct LabelDefinition {
+    int32_t Line = 0;   // SourceLines index
+    int32_t Entry = 0;  // LabelTable entry
+    int32_t Value = 0;  // the value this definition gave it
+};
+
+// A statement that matched no template in pass 2, as the encoder left it.
+struct UnmatchedStatement {
+    int32_t Line = 0;
+    std::string Encoded;
+};
+
+// An INCLUDE line that loading passed over: its base name was taken already.
+struct IncludePassedOver {
+    int32_t Line = 0;             // SourceLines index of the INCLUDE line, which stays
+    std::string Name;             // as written
+    std::string TakenAs;          // the name under which the base name was taken
+    std::string Path;             // the file that this name would have opened
+    std::string TakenPath;        // the file taken
+    int TakenInFile = -1;         // OriginFiles index and 1-based line of the INCLUDE that took it
+    int TakenAtLine = 0;
 };
 
 // Where one loaded line came from; kept only when RecordForTools is set.

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "expressions.h"
-#include "guard.h"
 #include "irregular_encodings.h"
 #include "symbols.h"
 
@@ -81,10 +80,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
     if (!state.UseReferencePaths && !MayBeImmediateForm(s))
         return false;
     if (const OperandInOpcodeForm* form = FindOperandInOpcodeForm(s)) {
-        std::string_view operand = s.substr(form->Word.size());
-        int32_t value = EvaluateExpression(state, operand);
-        if (state.RecordForTools)
-            GuardExpression(state, form->Role, form->Word.size(), operand, value);
+        int32_t value = EvaluateOperand(state, s.substr(form->Word.size()));
         WriteOperandInOpcode(*form, value, result);
         return true;
     }
@@ -111,8 +107,6 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
 bool HandleConditional(RunState& state, std::string_view s)
 {
     if (StartsWith(s, "COND ")) {
-        if (state.RecordForTools)
-            GuardCondition(state, s.substr(5));
         state.CondState = 1;  // the condition is not evaluated: the first branch is always taken
         return true;
     }
@@ -260,17 +254,12 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         size_t length = (end == std::string_view::npos ? rest.size() : end) - (r - 1);
         std::string_view expression = rest.substr(r - 1, length);
         ++expressions;
-        int labelEntry = 0;
-        if (expressions == 1)
-            state.FirstOperand = EvaluateExpression(state, expression, labelEntry);
-        else if (expressions == 2) {
-            state.SecondOperand = EvaluateExpression(state, expression, labelEntry);
+        if (expressions == 1) {
+            state.FirstOperand = EvaluateOperand(state, expression);
+        } else if (expressions == 2) {
+            state.SecondOperand = EvaluateOperand(state, expression);
             state.HasSecondOperand = true;
         }
-        if (state.RecordForTools && expressions <= 2)
-            GuardExpression(state, relativeJump && expressions == 1 ? OperandRole::RelativeTarget : OperandRole::Instruction,
-                            static_cast<size_t>(expression.data() - s.data()), expression,
-                            expressions == 1 ? state.FirstOperand : state.SecondOperand, expressions - 1, labelEntry);
         result.append(rest.substr(0, r - 1)).append("%X");
         rest.remove_prefix(r - 1 + length);
         if (relativeJump)

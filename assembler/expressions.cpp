@@ -1,6 +1,9 @@
 #include "expressions.h"
 
+#include <algorithm>
+
 #include "label_table.h"
+#include "records.h"
 
 namespace {
 
@@ -63,18 +66,57 @@ int32_t ParseBinary(std::string_view text)
     return static_cast<int32_t>(value & 0xFFFF);
 }
 
-int32_t EvaluateExpression(const RunState& state, std::string_view text)
+namespace {
+
+bool IsHexDigit(char c)
 {
-    int labelEntry = 0;
-    return EvaluateExpression(state, text, labelEntry);
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-int32_t EvaluateExpression(const RunState& state, std::string_view text, int& labelEntry)
+// How the term reads when it is no label: a number, or a name read as one.
+void ReadTerm(std::string_view term, ExpressionReading& reading)
 {
-    labelEntry = 0;
+    if (term.empty()) {
+        reading.Form = ExpressionReading::TermForm::Empty;
+        return;
+    }
+    if (term == "$") {
+        reading.Form = ExpressionReading::TermForm::LocationCounter;
+        return;
+    }
+    std::string_view digits = term;
+    bool binary = false;
+    if (digits.back() == 'H') {
+        digits.remove_suffix(1);
+    } else if (digits.front() == '%') {
+        digits.remove_prefix(1);
+        binary = true;
+    }
+    if (!digits.empty() && (digits.front() == '$' || digits.front() == '#'))
+        digits.remove_prefix(1);
+    if (!std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
+        reading.Form = ExpressionReading::TermForm::Name;
+        return;
+    }
+    reading.Form = binary ? ExpressionReading::TermForm::Binary : ExpressionReading::TermForm::Number;
+    const size_t firstSignificant = digits.find_first_not_of('0');
+    const size_t significant = firstSignificant == std::string_view::npos ? 0 : digits.size() - firstSignificant;
+    reading.Cut = significant > (binary ? 16u : 4u);
+}
+
+}  // namespace
+
+int32_t EvaluateExpression(const RunState& state, std::string_view text, ExpressionReading* reading)
+{
     text = text.substr(0, text.find(','));
 
     bool negated = !text.empty() && text.front() == '-';
+    if (reading) {
+        *reading = ExpressionReading{};
+        reading->Length = static_cast<uint32_t>(text.size());
+        reading->TermStart = negated ? 1 : 0;
+        reading->Quoted = text.find('"') != std::string_view::npos;
+    }
     if (negated)
         text.remove_prefix(1);
     if (text.empty())
@@ -89,13 +131,22 @@ int32_t EvaluateExpression(const RunState& state, std::string_view text, int& la
         if (text[operatorAt] == '-')
             offset = 0u - offset;
         term = text.substr(0, operatorAt);
+        if (reading)
+            reading->OperatorAt = static_cast<uint32_t>(operatorAt) + reading->TermStart;
     }
 
     while (!term.empty() && term.back() == '#')
         term.remove_suffix(1);
 
     int entry = FindLabel(state, term);
-    labelEntry = entry;
+    if (reading) {
+        reading->TermLength = static_cast<uint32_t>(term.size());
+        reading->LabelEntry = entry;
+        if (entry != 0)
+            reading->Form = ExpressionReading::TermForm::Label;
+        else
+            ReadTerm(term, *reading);
+    }
     if (entry != 0) {
         uint32_t value = static_cast<uint32_t>(state.Labels.Values[entry]);
         // A negated label is complemented within a byte: 255, not 256, and without the offset.
@@ -112,4 +163,12 @@ int32_t EvaluateExpression(const RunState& state, std::string_view text, int& la
 
     uint32_t sum = static_cast<uint32_t>(number) + offset;
     return negated ? Wrapped(256u - sum) : Wrapped(sum);
+}
+
+int32_t EvaluateOperandRecorded(RunState& state, std::string_view text)
+{
+    ExpressionReading reading;
+    const int32_t value = EvaluateExpression(state, text, &reading);
+    RecordOperand(state, text, value, reading);
+    return value;
 }

@@ -6,11 +6,17 @@
 
 #include "run_state.h"
 
-// Operand text to a 32-bit value; never fails and reports nothing.
-int32_t EvaluateExpression(const RunState& state, std::string_view text);
+// Operand text to a 32-bit value; never fails and reports nothing. With reading, also
+// what it read: the term, the operator and its offset, the label the term was found as.
+int32_t EvaluateExpression(const RunState& state, std::string_view text, ExpressionReading* reading = nullptr);
 
-// The same, and the label table entry its term was found at (0 when it is no label).
-int32_t EvaluateExpression(const RunState& state, std::string_view text, int& labelEntry);
+// An operand of the line being assembled: evaluated, and with RecordForTools set, kept in
+// Operands with what was read and where it stands in the line's statement field.
+int32_t EvaluateOperandRecorded(RunState& state, std::string_view text);
+inline int32_t EvaluateOperand(RunState& state, std::string_view text)
+{
+    return state.RecordForTools ? EvaluateOperandRecorded(state, text) : EvaluateExpression(state, text);
+}
 
 // Value 0..15 of the first character by the digit table; 0 for an empty text.
 int32_t HexDigitValue(std::string_view text);

@@ -19,8 +19,8 @@ std::string_view ParenthesisedRegisterJump(std::string_view statement)
 namespace {
 
 constexpr std::array<OperandInOpcodeForm, 2> OperandInOpcodeForms = {{
-    {"RST ", OperandRole::Restart},
-    {"IM ", OperandRole::InterruptMode},
+    {"RST "},
+    {"IM "},
 }};
 
 }  // namespace

@@ -21,7 +21,6 @@ std::string_view ParenthesisedRegisterJump(std::string_view statement);
 // "IM 2"). Their operand is evaluated at once and its value written into the template.
 struct OperandInOpcodeForm {
     std::string_view Word;  // with its blank: "RST ", "IM "
-    OperandRole Role;
 };
 
 // The form whose word begins statement; nullptr for any other statement.

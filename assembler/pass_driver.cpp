@@ -7,7 +7,6 @@
 #include "data_directives.h"
 #include "encoder.h"
 #include "expressions.h"
-#include "guard.h"
 #include "instruction_table.h"
 #include "irregular_encodings.h"
 #include "normalise.h"
@@ -46,9 +45,7 @@ void AssembleOrg(RunState& state, std::string_view field)
         AddListingLine(state, OrgListingLine(state.LineIndex, field));
     state.OriginSeen = true;
     // The expression is read from the line itself, after "ORG ": from column 45.
-    state.LocationCounter = EvaluateExpression(state, FromColumn(field, 5));
-    if (state.RecordForTools)
-        GuardExpression(state, OperandRole::Origin, 4, FromColumn(field, 5), state.LocationCounter);
+    state.LocationCounter = EvaluateOperand(state, FromColumn(field, 5));
     if (state.OriginAddress == DefaultOriginAddress)
         state.OriginAddress = state.LocationCounter;
 }
@@ -83,9 +80,7 @@ bool DispatchDirective(RunState& state, std::string_view field, std::string& sta
     }
     if (statement == "ENTRY %X") {
         // After "ENTRY ": from column 47 of the line.
-        state.EntryAddress = EvaluateExpression(state, FromColumn(field, 7));
-        if (state.RecordForTools)
-            GuardExpression(state, OperandRole::Entry, 6, FromColumn(field, 7), state.EntryAddress);
+        state.EntryAddress = EvaluateOperand(state, FromColumn(field, 7));
         statement.clear();
         return true;
     }
@@ -123,8 +118,8 @@ void ReportSyntaxError(RunState& state, std::string_view statement)
         AddListingLine(state, listing);
     }
     AddError(state, state.LineIndex, "Syntax Error");
-    if (state.RecordForTools)
-        GuardSyntaxError(state, statement);
+    if (state.RecordForTools && state.Pass == 2)
+        state.UnmatchedStatements.push_back({state.LineIndex, std::string(statement)});
     // Pass 1 sets it too, and NOERROR does not stop it.
     if (state.FirstErrorLine == -1)
         state.FirstErrorLine = state.LineIndex;
@@ -153,8 +148,8 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);
-    if (state.RecordForTools)
-        GuardInstruction(state, row);
+    if (state.RecordForTools && state.Pass == 2)
+        state.LineCodes[state.LineIndex].Row = row;
 }
 
 }  // namespace
@@ -186,8 +181,6 @@ void AssembleStatement(RunState& state)
 
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     std::string& statement = state.StatementBuffer;
-    if (state.RecordForTools)
-        GuardLineStart(state);
     EncodeStatementInto(state, field, statement);
     if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
         int row = FindTemplate(state, statement);
@@ -225,9 +218,6 @@ void AssembleLineRecorded(RunState& state)
         return;
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     code.Reserved = StartsWith(field, "DEFS ") || StartsWith(field, "DS ");
-    // The first line whose bytes run past FFFFH, for the warning at the end.
-    if (state.Guard.FirstWrappingLine < 0 && static_cast<int64_t>(code.Address & 0xFFFF) + code.Size > 0x10000)
-        state.Guard.FirstWrappingLine = state.LineIndex;
 }
 
 }  // namespace
@@ -249,10 +239,8 @@ void RunPasses(RunState& state)
         state.OriginAddress = DefaultOriginAddress;
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
-        if (recorded) {
+        if (recorded)
             state.LineCodes.assign(state.SourceLineCount, LineCode{});
-            state.Guard.FirstWrappingLine = -1;
-        }
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);

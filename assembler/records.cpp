@@ -97,6 +97,50 @@ void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_vi
     diagnostic.Detail.assign(detail);
 }
 
+namespace {
+
+// Where text stands in the statement field: at the place it was taken from when that is the
+// field itself, or the encoded copy of it (whose word may be longer: DEFB for DB); else its
+// first occurrence. found tells whether it stands there at all.
+size_t LocateInStatement(const RunState& state, std::string_view field, std::string_view text, bool& found)
+{
+    found = true;
+    const char* at = text.data();
+    if (at >= field.data() && at + text.size() <= field.data() + field.size())
+        return static_cast<size_t>(at - field.data());
+    size_t hint = 0;
+    std::string_view encoded = state.StatementBuffer;
+    if (at >= encoded.data() && at + text.size() <= encoded.data() + encoded.size()) {
+        hint = static_cast<size_t>(at - encoded.data());
+        const size_t encodedWord = encoded.find(' '), fieldWord = field.find(' ');
+        if (encodedWord != std::string_view::npos && fieldWord != std::string_view::npos && hint > encodedWord &&
+            hint + fieldWord >= encodedWord)
+            hint = hint + fieldWord - encodedWord;
+    }
+    if (hint + text.size() <= field.size() && field.substr(hint, text.size()) == text)
+        return hint;
+    const size_t first = text.empty() ? std::string_view::npos : field.find(text);
+    found = first != std::string_view::npos;
+    return found ? first : hint;
+}
+
+}  // namespace
+
+void RecordOperand(RunState& state, std::string_view text, int32_t value, const ExpressionReading& reading)
+{
+    if (!state.RecordForTools || state.Pass == 0 || state.LineIndex >= state.SourceLineCount)
+        return;
+    if (state.Pass == 1 && reading.Form != ExpressionReading::TermForm::Name)
+        return;
+    std::string_view field = state.SourceLines.Statement(static_cast<size_t>(state.LineIndex));
+    OperandRecord& record = state.Operands.emplace_back();
+    record.Line = state.LineIndex;
+    record.Offset = static_cast<uint32_t>(LocateInStatement(state, field, text.substr(0, reading.Length), record.Located));
+    record.Value = value;
+    record.Reading = reading;
+    record.Pass = static_cast<uint8_t>(state.Pass);
+}
+
 static void AppendErrorRecord(RunState& state, int32_t line, std::string_view message)
 {
     // A full error list just drops further errors: it can never look like a clean run.

@@ -19,6 +19,11 @@ inline constexpr size_t MostDiagnostics = 65536;
 void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_view message,
                    std::string_view detail);
 
+// Keeps an expression that the line being assembled evaluated (RecordForTools set): pass 2
+// keeps every one, pass 1 those whose term is a name that is no label yet. text is the
+// expression as evaluated, a view into the line's statement field or into StatementBuffer.
+void RecordOperand(RunState& state, std::string_view text, int32_t value, const ExpressionReading& reading);
+
 // Appends text to ListingList and LineIndex to ListingLineNumbers.
 void AddListingLine(RunState& state, std::string_view text);
 

@@ -46,6 +46,8 @@ struct OriginFile {
     std::string Path;         // the path as it was opened
     int IncludedFromFile = -1;  // index into OriginFiles, -1 for the main file
     int IncludedFromLine = 0;   // 1-based line of the INCLUDE in that file
+    std::string IncludeLine;  // that INCLUDE line as written: its file's first line takes its place
+    std::vector<LineToken> IncludeLineTokens;  // and its tokens
 };
 
 // The state of one assembler run. Each field says what it holds and, after "<-", the
@@ -96,9 +98,12 @@ struct RunState {
     ScannedLineStore ScannedLines;        // each loaded line's tokens, parallel to SourceLines <- source_loading
     LargeVector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
-    std::vector<Diagnostic> Diagnostics;  // errors and warnings as data, in source order once the run has ended <- records, guard, startup (sorts)
-    std::vector<int32_t> LabelLines;      // per LabelTable entry: SourceLines index of its last definition <- guard
-    GuardRecords Guard;                   // the guard's working records <- guard
+    std::vector<Diagnostic> Diagnostics;  // errors and warnings as data; the guard explains them and puts them in source order <- records, the guard
+    std::vector<OperandRecord> Operands;  // the expressions the passes evaluated, with what each was read as <- expressions
+    std::vector<UnmatchedStatement> UnmatchedStatements;  // pass 2: statements that matched no template <- pass_driver
+    std::vector<IncludePassedOver> IncludesPassedOver;    // INCLUDE lines whose base name was taken already <- source_loading
+    std::vector<LabelDefinition> LabelDefinitions;  // every definition of a label or EQU name, in pass 1's order <- symbols
+    std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line that named it first <- symbols
 
     // --- Kept across lines and passes
     std::string LastGlobalLabel;          // the label that local labels belong to <- normalise

@@ -37,9 +37,11 @@ struct Loader {
     std::string MainFolder;
     std::vector<OpenSource> IncludeStack;        // entry 0 the main file; never more than 129
     std::unordered_set<std::string> TakenNames;  // the filled IncludedNames entries, for lookup
-    // For the tools: each base name taken, with the name as written and where its INCLUDE stood.
+    // For the tools: each base name taken, with the name as written, the file it names and
+    // where its INCLUDE stood.
     struct Taken {
         std::string Name;
+        std::string Path;
         int OriginFile = -1;
         int Line = 0;
     };
@@ -140,20 +142,20 @@ void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std:
         state.RawLines.Store(static_cast<size_t>(lineIndex), origin, raw);
 }
 
-void NoteIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
-                           const std::string& baseName)
+void RecordIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
+                             const std::string& baseName)
 {
-    AddDiagnostic(state, Severity::Warning, lineIndex,
-                  "INCLUDE " + name + " is passed over: a file named " + baseName + " was taken already",
-                  "includes are told apart by their base names alone; rename one of the files");
+    IncludePassedOver& record = state.IncludesPassedOver.emplace_back();
+    record.Line = lineIndex;
+    record.Name = name;
+    record.Path = state.Files->ResolveSourcePath(loader.MainFolder + name);
     auto first = loader.TakenBy.find(baseName);
-    if (first == loader.TakenBy.end() || state.Diagnostics.empty())
+    if (first == loader.TakenBy.end())
         return;
-    DiagnosticNote note;
-    note.Message = baseName + " was taken as " + first->second.Name;
-    note.OriginFile = first->second.OriginFile;
-    note.FileLine = first->second.Line;
-    state.Diagnostics.back().Notes.push_back(note);
+    record.TakenAs = first->second.Name;
+    record.TakenPath = first->second.Path;
+    record.TakenInFile = first->second.OriginFile;
+    record.TakenAtLine = first->second.Line;
 }
 
 // Handles the INCLUDE line just stored at lineIndex; true when its file was opened,
@@ -164,7 +166,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     if (loader.TakenNames.count(baseName) != 0) {
         // Taken already: the line stays, without a message in the report.
         if (state.RecordForTools)
-            NoteIncludePassedOver(state, loader, lineIndex, name, baseName);
+            RecordIncludePassedOver(state, loader, lineIndex, name, baseName);
         return false;
     }
     if (state.IncludedNames.IsFull()) {
@@ -177,18 +179,15 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     state.IncludesText.append(baseName);
     state.IncludedNames.Entries[++state.IncludedNames.Count] = baseName;
     loader.TakenNames.insert(baseName);
-    if (state.RecordForTools) {
-        const OpenSource& includer = loader.IncludeStack.back();
-        loader.TakenBy[baseName] = {name, includer.OriginFile, includer.LinesRead};
-    }
-
     // Include files are looked for in the main file's folder, whichever file names them.
     std::string path = loader.MainFolder + name;
+    if (state.RecordForTools) {
+        const OpenSource& includer = loader.IncludeStack.back();
+        loader.TakenBy[baseName] = {name, state.Files->ResolveSourcePath(path), includer.OriginFile, includer.LinesRead};
+    }
     BlockFile file = state.Files->OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
         AddError(state, lineIndex, "File " + name + " Not Found");
-        if (state.RecordForTools && !state.Diagnostics.empty())
-            state.Diagnostics.back().Detail = "looked for " + path + ": include names are relative to the main source's folder";
         return false;
     }
     if (file.Status != FileStatus::Ok) {
@@ -205,7 +204,10 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     if (state.RecordForTools) {
         const OpenSource& includer = loader.IncludeStack.back();
         source.OriginFile = static_cast<int>(state.OriginFiles.size());
-        state.OriginFiles.push_back(OriginFile{path, includer.OriginFile, includer.LinesRead});
+        // The INCLUDE line gives way to the file's first line: its text and tokens are kept here.
+        state.OriginFiles.push_back(OriginFile{path, includer.OriginFile, includer.LinesRead,
+                                               std::string(state.RawLines[static_cast<size_t>(lineIndex)]),
+                                               loader.Tokens});
     }
     loader.IncludeStack.push_back(std::move(source));
     return true;
@@ -276,7 +278,7 @@ int LoadSource(RunState& state)
     if (state.RecordForTools) {
         state.RawLines.Clear();
         state.ScannedLines.Clear();
-        state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0});
+        state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0, {}, {}});
     }
 
     BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);

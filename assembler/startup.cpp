@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "cassette_image.h"
-#include "guard.h"
 #include "instruction_table.h"
 #include "label_table.h"
 #include "pass_driver.h"
@@ -44,7 +43,7 @@ void ReserveForSource(RunState& state)
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
     if (state.RecordForTools)
-        state.LabelLines.reserve(std::min(lines, state.Labels.Names.size()));
+        state.LabelDefinitions.reserve(std::min(lines, state.Labels.Names.size()));
 }
 
 }  // namespace
@@ -55,7 +54,6 @@ void AssembleInMemory(RunState& state)
     ReserveForSource(state);
     RunPasses(state);
     AddClosingSummaryLines(state);
-    FinishGuard(state);
 }
 
 OutputsWritten WriteOutputs(RunState& state)

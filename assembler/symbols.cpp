@@ -5,7 +5,6 @@
 #include <string>
 
 #include "expressions.h"
-#include "guard.h"
 #include "label_table.h"
 #include "records.h"
 
@@ -26,6 +25,13 @@ std::string_view WithoutTrailingBlanks(std::string_view text)
     while (text.ends_with(EightBlanks))
         text.remove_suffix(EightBlanks.size());
     return WithoutTrailing(text, ' ');
+}
+
+// For the tools: where each label table entry was defined, and to what.
+void RecordDefinition(RunState& state, int entry)
+{
+    if (state.RecordForTools && entry > 0)
+        state.LabelDefinitions.push_back({state.LineIndex, entry, state.Labels.Values[entry]});
 }
 
 bool IsBlank(std::string_view text)
@@ -51,15 +57,13 @@ void DefineLabel(RunState& state, std::string_view field, int32_t value)
     if (entry != 0) {
         state.Labels.Values[entry] = value;
         AddWarning(state, state.LineIndex, "Duplicate Label");
-        if (state.RecordForTools)
-            GuardLabelDefined(state, entry, true);
+        RecordDefinition(state, entry);
         return;
     }
     entry = AppendLabel(state, name);
     if (entry != 0)
         state.Labels.Values[entry] = value;
-    if (state.RecordForTools)
-        GuardLabelDefined(state, entry, false);
+    RecordDefinition(state, entry);
 }
 
 void DefineEquate(RunState& state, std::string_view name, std::string_view expression)
@@ -75,16 +79,11 @@ void DefineEquate(RunState& state, std::string_view name, std::string_view expre
         entry = AppendLabel(state, name);  // before its expression is read: X EQU X+1 finds X with 0
     if (entry == 0)
         return;
-    int32_t value = EvaluateExpression(state, expression);
+    int32_t value = EvaluateOperand(state, expression);
     state.Labels.Values[entry] = value;
     if (duplicate)
         AddWarning(state, state.LineIndex, "Duplicate Label");
-    if (state.RecordForTools) {
-        std::string_view field = state.SourceLines.Statement(state.LineIndex);
-        GuardExpression(state, OperandRole::Equate, field.size() - std::min(field.size(), expression.size()), expression,
-                        value);
-        GuardLabelDefined(state, entry, duplicate);
-    }
+    RecordDefinition(state, entry);
 }
 
 void DefineStructure(RunState& state, std::string_view name)
@@ -95,8 +94,6 @@ void DefineStructure(RunState& state, std::string_view name)
     for (int entry = 1; entry <= structures.Count; ++entry) {
         if (structures.Entries[entry] == name) {
             AddWarning(state, state.LineIndex, "Duplicate Structure");
-            if (state.RecordForTools)
-                GuardStructureDefined(state, name, true);
             return;
         }
     }
@@ -106,5 +103,5 @@ void DefineStructure(RunState& state, std::string_view name)
     }
     structures.Entries[++structures.Count] = std::string(name);
     if (state.RecordForTools)
-        GuardStructureDefined(state, name, false);
+        state.StructureLines.emplace_back(std::string(name), state.LineIndex);
 }

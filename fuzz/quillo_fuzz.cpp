@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "file_system.h"
+#include "guard.h"
 #include "instruction_table.h"
 #include "run_state.h"
 #include "startup.h"
@@ -97,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!AcceptCommandLine(state, "@main.asm"))
         Fail("command line");
     AssembleSource(state);
+    AnalyseRun(state);
     CheckTables(state);
     CheckDiagnostics(state);
     return 0;

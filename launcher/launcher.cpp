@@ -12,6 +12,7 @@
 #include "native_paths.h"
 #include "paths.h"
 #include "run_options.h"
+#include "guard.h"
 #include "startup.h"
 
 #ifndef QUILLO_VERSION
@@ -265,7 +266,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     AcceptCommandLine(*state, "@" + account.Source);
     LoadInstructionTable(*state);
     state->RecordForTools = true;
-    AssembleInMemory(*state);
+    AssembleAndAnalyse(*state);
     if (!state->MainSourceLoaded) {
         err << "quillo-run: " << shownSource << ": cannot be read\n";
         return NothingAssembled;

@@ -3,6 +3,7 @@
 #include "file_access.h"
 #include "instruction_table.h"
 #include "line_scan.h"
+#include "guard.h"
 #include "startup.h"
 #include "text_positions.h"
 
@@ -144,7 +145,7 @@ std::unique_ptr<Analysis> Analyse(const std::string& mainPath, const DocumentSto
     AcceptCommandLine(state, "@" + mainPath);
     LoadInstructionTable(state);
     state.RecordForTools = true;
-    AssembleInMemory(state);
+    AssembleAndAnalyse(state);
     IndexFiles(*analysis);
     return analysis;
 }

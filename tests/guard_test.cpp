@@ -8,6 +8,7 @@
 
 #include "file_access.h"
 #include "source_generator.h"
+#include "guard.h"
 #include "startup.h"
 #include "test_support.h"
 
@@ -66,7 +67,7 @@ std::unique_ptr<RunState> AssembleForTools(const std::string& path)
     auto state = NewRunState();
     AcceptCommandLine(*state, "@" + path);
     state->RecordForTools = true;
-    AssembleInMemory(*state);
+    AssembleAndAnalyse(*state);
     return state;
 }
 
@@ -178,7 +179,7 @@ TEST(GuardTest, SyntaxErrorsFoundByTheFuzzerKeepEveryDiagnosticInsideItsLine)
         state->Files = &folder.Files;
         ASSERT_TRUE(AcceptCommandLine(*state, std::string("@").append(folder / "main.asm")));
         state->RecordForTools = true;
-        AssembleInMemory(*state);
+        AssembleAndAnalyse(*state);
         int onLine = 0;
         for (const Diagnostic& diagnostic : state->Diagnostics) {
             ASSERT_GE(diagnostic.Line, 0) << c.Source;

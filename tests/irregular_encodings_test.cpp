@@ -68,27 +68,25 @@ TEST(IrregularEncodings, RestartAndInterruptModeHoldTheirValueInTheOpcode)
     auto state = NewRunState();
     struct Case {
         const char* Statement;
-        OperandRole Role;
         int32_t Value;
         std::vector<int> Bytes;  // empty: no row holds the value
     };
     const Case cases[] = {
-        {"RST 0", OperandRole::Restart, 0x00, {0xC7}},
-        {"RST 8", OperandRole::Restart, 0x08, {0xCF}},
-        {"RST 20", OperandRole::Restart, 0x20, {0xE7}},
-        {"RST 38", OperandRole::Restart, 0x38, {0xFF}},
-        {"RST 7", OperandRole::Restart, 0x07, {}},
-        {"RST 40", OperandRole::Restart, 0x40, {}},
-        {"IM 0", OperandRole::InterruptMode, 0, {0xED, 0x46}},
-        {"IM 1", OperandRole::InterruptMode, 1, {0xED, 0x56}},
-        {"IM 2", OperandRole::InterruptMode, 2, {0xED, 0x5E}},
-        {"IM 3", OperandRole::InterruptMode, 3, {}},
+        {"RST 0", 0x00, {0xC7}},
+        {"RST 8", 0x08, {0xCF}},
+        {"RST 20", 0x20, {0xE7}},
+        {"RST 38", 0x38, {0xFF}},
+        {"RST 7", 0x07, {}},
+        {"RST 40", 0x40, {}},
+        {"IM 0", 0, {0xED, 0x46}},
+        {"IM 1", 1, {0xED, 0x56}},
+        {"IM 2", 2, {0xED, 0x5E}},
+        {"IM 3", 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Statement);
         const OperandInOpcodeForm* form = FindOperandInOpcodeForm(c.Statement);
         ASSERT_NE(nullptr, form);
-        EXPECT_EQ(c.Role, form->Role);
         std::string text = "left over";
         WriteOperandInOpcode(*form, c.Value, text);
         EXPECT_EQ(c.Bytes, BytesOfTemplate(*state, text)) << text;

@@ -1,0 +1,59 @@
+// What the guard's checks share: the run they read, and diagnostics placed under the token
+// of the line as written that they are about.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_state.h"
+#include "scanned_line.h"
+
+// The guard's working state for one run.
+struct Findings {
+    explicit Findings(RunState& state) : State(state) {}
+
+    RunState& State;
+    int SuggestionsMade = 0;        // "did you mean" searches so far
+    int SyntaxErrorsExplained = 0;
+    // The tokens of the line placed last: a line with many findings is placed once.
+    int32_t PlacedLine = -1;
+    std::vector<PlacedToken> PlacedTokens;
+};
+
+// A person reads the first mistakes of a run and fixes them first: past these, the
+// diagnostics still come, at the statement, without the costly explanations and "did you
+// mean" searches, so that a source full of mistakes costs no more than a clean one.
+inline constexpr int MostSuggestions = 50;
+inline constexpr int MostExplainedSyntaxErrors = 30;
+
+// The statement field (column 41 on) of a loaded line; empty for any other line.
+std::string_view FieldOf(const RunState& state, int32_t line);
+
+// A loaded line as written, with its tokens.
+ScannedLine ScannedOf(const RunState& state, int32_t line);
+
+// The label of a line as written; Column 0 when it has none.
+ColumnSpan LabelSpanOf(const RunState& state, int32_t line);
+
+std::string HexWord(int32_t value);  // "1234H"
+std::string HexByte(int32_t value);  // "12H"
+
+// The columns as written under characters [offset, offset + length) of the line's statement.
+void PlaceInLine(Findings& findings, int32_t line, size_t offset, size_t length, int& column, int& width);
+
+// A diagnostic for line, under characters [offset, offset + length) of its statement; null
+// when the run keeps no more diagnostics.
+Diagnostic* Report(Findings& findings, Severity level, int32_t line, size_t offset, size_t length, std::string message,
+                   std::string detail = {});
+
+// A note pointing at characters of line's statement (or at no line, for line -1).
+void AddNote(Findings& findings, Diagnostic& diagnostic, int32_t line, size_t offset, size_t length,
+             std::string message);
+
+// The diagnostic recorded last for line whose message begins with message; null for none.
+Diagnostic* LastFor(RunState& state, int32_t line, std::string_view message);
+
+// The first word of a statement: up to its first blank.
+std::string_view FirstWord(std::string_view statement);
