@@ -33,7 +33,7 @@ endif()
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 
 set(folders assembler launcher lsp)
-foreach(extra process)
+foreach(extra process analysis test_runner)
     if(IS_DIRECTORY ${SOURCE_DIR}/${extra})
         list(APPEND folders ${extra})
     endif()
