@@ -125,7 +125,9 @@ struct ItemReader {
     uint16_t Word(std::string_view written, const std::string& what)
     {
         int32_t value = Evaluate(written);
-        if (value < 0 || value > 0xFFFF)
+        if (written.starts_with('-'))
+            Warning(std::string(written) + " is read as " + Hex4(value) + "H: '-' negates within 8 bits");
+        else if (value < 0 || value > 0xFFFF)
             Warning(std::string(written) + " does not fit in " + what + ": " + Hex4(value) + "H is used");
         return static_cast<uint16_t>(value);
     }

@@ -118,10 +118,9 @@ std::string JUnitText(const std::string& suiteName, const std::vector<ReportedTe
                Attribute("value", std::to_string(test.Cycles)) + "/></properties>\n";
         if (!test.Passed) {
             std::string body;
-            for (const std::string& failure : test.Failures)
-                body += failure + "\n";
-            const std::string& first = test.Failures.front();
-            xml += "      <failure" + Attribute("message", first.substr(first.find(": ") + 2)) +
+            for (const ReportedTest::Failure& failure : test.Failures)
+                body.append(failure.Where).append(": ").append(failure.Text).append("\n");
+            xml += "      <failure" + Attribute("message", test.Failures.front().Text) +
                    Attribute("type", "check") + ">" + XmlText(body) + "</failure>\n";
         }
         xml += "      <system-out>" + std::to_string(test.Cycles) + " T-states</system-out>\n";

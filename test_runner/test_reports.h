@@ -16,7 +16,11 @@ struct ReportedTest {
     bool Passed = true;
     uint64_t Cycles = 0;
     double Seconds = 0;
-    std::vector<std::string> Failures;  // "FILE:LINE: TEXT"
+    struct Failure {
+        std::string Where;  // FILE:LINE of the check
+        std::string Text;
+    };
+    std::vector<Failure> Failures;
 };
 
 // JUnit XML: one testsuite named after the source, one testcase a test with its T-states

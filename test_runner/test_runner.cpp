@@ -245,7 +245,7 @@ int RunTestRunner(const std::vector<std::string>& arguments, std::ostream& out, 
         entry.Seconds = seconds.count();
         for (const TestFailure& failure : result.Failures) {
             err << places.Of(failure.Line) << ": error: " << heading << " failed: " << failure.Text << "\n";
-            entry.Failures.push_back(places.Of(failure.Line) + ": " + failure.Text);
+            entry.Failures.push_back({places.Of(failure.Line), failure.Text});
         }
         failed += result.Passed() ? 0 : 1;
     }

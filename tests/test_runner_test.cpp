@@ -227,8 +227,8 @@ TEST(TestRunner, DirectivesThatCannotBeRead)
                  "        RET ;@expect A=1\n"
                  "BUFFER: DEFS 4\n"
                  ";@test warned\n"
-                 ";@given HL=BUFER A=100 DE=BUFFER+10\n"
-                 ";@expect HL=0FE0 A=0 DE=BUFFER+1\n"
+                 ";@given HL=BUFER A=100 DE=BUFFER+10 BC=-1\n"
+                 ";@expect HL=0FE0 A=0 DE=BUFFER+1 BC=0FF\n"
                  "        RET\n");
     run = QuilloTest(folder, {"main.asm"});
     EXPECT_EQ(1, run.Status);
@@ -237,7 +237,8 @@ TEST(TestRunner, DirectivesThatCannotBeRead)
               "of its own\n"
               "main.asm:7: warning: test \"warned\": BUFER is not a defined label, so it is read as the number 0FE0H\n"
               "main.asm:7: warning: test \"warned\": 100 does not fit in A: 00H is used\n"
-              "main.asm:7: warning: test \"warned\": BUFFER+10 is read as BUFFER+1: one hexadecimal digit follows '+'\n",
+              "main.asm:7: warning: test \"warned\": BUFFER+10 is read as BUFFER+1: one hexadecimal digit follows '+'\n"
+              "main.asm:7: warning: test \"warned\": -1 is read as 00FFH: '-' negates within 8 bits\n",
               run.Err);
     EXPECT_EQ("1 passed, 1 failed\n", run.Out);
 }
