@@ -41,15 +41,17 @@ struct Diagnostic {
 
 // Where a line's bytes went in pass 2, and the row of the table its statement was found at.
 struct LineCode {
-    int32_t Address = 0;    // LocationCounter when pass 2 reached the line, before its bytes
     int32_t CodeIndex = 0;  // CodeBuffer position of its first byte
+    // LocationCounter when pass 2 reached the line, before its bytes: the counter is
+    // reduced to 16 bits at the end of every line, so it always fits.
+    uint16_t Address = 0;
+    uint16_t Row = 0;       // the instruction table row the line emitted; 0 for any other line
     // One a line: 12 bytes rather than 16. Both bit fields are of one type, which every
     // compiler packs into one word.
     uint32_t Size : 31 = 0;     // bytes the line moved the counters by (a DEFS reserves without storing)
     uint32_t Reserved : 1 = 0;  // the bytes were reserved by DEFS, not stored
-    int32_t Row = 0;            // the instruction table row of its statement, 0 for none
 };
-static_assert(sizeof(LineCode) == 16);
+static_assert(sizeof(LineCode) == 12);
 
 // What the evaluator read of an expression, beside its value: an optionally negated term,
 // then at most one operator with its one-digit offset. Offsets count in the text as the

@@ -148,8 +148,8 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, listed, listedCount, field);
-    if (state.RecordForTools && state.Pass == 2)
-        state.LineCodes[state.LineIndex].Row = row;
+    if (state.RecordForTools && state.Pass == 2 && static_cast<size_t>(state.LineIndex) < state.LineCodes.size())
+        state.LineCodes[state.LineIndex].Row = static_cast<uint16_t>(row);
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ namespace {
 void AssembleLineRecorded(RunState& state)
 {
     LineCode& code = state.LineCodes[state.LineIndex];
-    code.Address = state.LocationCounter;
+    code.Address = static_cast<uint16_t>(state.LocationCounter);
     code.CodeIndex = state.CodeIndex;
     if (PassedOverAsBlank(state))
         return;  // no bytes

@@ -2,10 +2,10 @@
 # program target is defined.
 #
 # Linux and other POSIX systems, under the prefix:
-#   lib/quillo/             quillo, quillo-run and quillo-lsp together: quillo resolves
-#                           relative names from its own folder, and quillo-run finds its
-#                           folder through /proc/self/exe
-#   bin/                    quillo-run and quillo-lsp, relative links into lib/quillo/
+#   lib/quillo/             quillo, quillo-run, quillo-lsp and quillo-test together: quillo
+#                           resolves relative names from its own folder, and quillo-run finds
+#                           its folder through /proc/self/exe
+#   bin/                    quillo-run, quillo-lsp and quillo-test, relative links into lib/quillo/
 #   share/man/man1/         the manual pages, compressed
 #   share/doc/quillo/       README.md, CHANGELOG.md and the examples
 # Windows: everything in the one folder of the archive, the examples in examples\.
@@ -19,9 +19,12 @@ set(QUILLO_INSTALL_PROGRAM_DIR lib/quillo CACHE STRING
     "Folder under the prefix that holds quillo and the programs that stand beside it")
 
 set(QUILLO_INSTALLED_PROGRAMS quillo quillo-run)
-if(TARGET quillo-lsp)
-    list(APPEND QUILLO_INSTALLED_PROGRAMS quillo-lsp)
-endif()
+# quillo-test exists where z80ex does: not on Windows.
+foreach(program IN ITEMS quillo-lsp quillo-test)
+    if(TARGET ${program})
+        list(APPEND QUILLO_INSTALLED_PROGRAMS ${program})
+    endif()
+endforeach()
 # The commands people type; quillo itself is started by programs that know its folder.
 set(QUILLO_COMMANDS ${QUILLO_INSTALLED_PROGRAMS})
 list(REMOVE_ITEM QUILLO_COMMANDS quillo)
@@ -60,13 +63,16 @@ endforeach()
 set(QUILLO_MAN_PAGES quillo quillo-run)
 # The glob makes the build configure again when a page is added.
 file(GLOB QUILLO_MAN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1.in)
-if(TARGET quillo-lsp)
-    if(${PROJECT_SOURCE_DIR}/docs/man/quillo-lsp.1.in IN_LIST QUILLO_MAN_SOURCES)
-        list(APPEND QUILLO_MAN_PAGES quillo-lsp)
-    else()
-        message(WARNING "quillo-lsp has no manual page: write docs/man/quillo-lsp.1.in")
+foreach(program IN ITEMS quillo-lsp quillo-test)
+    if(NOT TARGET ${program})
+        continue()
     endif()
-endif()
+    if(${PROJECT_SOURCE_DIR}/docs/man/${program}.1.in IN_LIST QUILLO_MAN_SOURCES)
+        list(APPEND QUILLO_MAN_PAGES ${program})
+    else()
+        message(WARNING "${program} has no manual page: write docs/man/${program}.1.in")
+    endif()
+endforeach()
 find_program(QUILLO_GZIP gzip)
 set(QUILLO_MAN_FILES)
 foreach(page IN LISTS QUILLO_MAN_PAGES)

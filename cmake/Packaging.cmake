@@ -19,7 +19,11 @@ quillo-run is the command to use from a terminal, an editor or an IDE:
 it assembles one source file and prints a readable account of the run,
 each error in the form FILE:LINE:COLUMN that editors understand. The
 assembler itself, quillo, prints nothing and is started by other
-programs.")
+programs.
+
+quillo-test runs unit tests of Z80 routines, written in comments of the
+source, on an emulated Z80, with cycle budgets, JUnit XML and lcov
+coverage.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingGenerators.cmake)

@@ -9,6 +9,7 @@
 #include "hex_text.h"
 #include "source_loading.h"
 #include "label_table.h"
+#include "timing_table.h"
 
 namespace fs = std::filesystem;
 
@@ -17,11 +18,13 @@ namespace {
 constexpr int HexRecordBytes = 32;
 constexpr int AccountNameWidth = 17;  // "  instructions:" and two blanks
 
-// The listing: line number in 6, address in 4, up to 8 bytes in 24, the text from column 41,
-// a multiple of 8, so that tabs in the source line up as they do in an editor.
+// The listing: line number in 6, address in 4, up to 8 bytes in 24, an instruction's T-states
+// from column 41, the text from column 49, a multiple of 8, so that tabs in the source line up
+// as they do in an editor.
 constexpr size_t ListingLineNumberWidth = 6;
 constexpr size_t ListingBytesWidth = 24;
-constexpr size_t ListingTextColumn = 40;  // characters before the text
+constexpr size_t ListingTimingColumn = 40;  // characters before the T-states
+constexpr size_t ListingTextColumn = 48;    // characters before the text
 constexpr int32_t ListingBytesShown = 8;  // a longer line shows 7 and "..."
 
 const char HexDigits[] = "0123456789ABCDEF";
@@ -103,7 +106,7 @@ bool EquateValue(const RunState& state, int line, int32_t& value)
     return true;
 }
 
-// Columns 1 to 40 of a listing line: number, address (or "=" and an EQU's value), bytes.
+// Columns 1 to 48 of a listing line: number, address (or "=" and an EQU's value), bytes, T-states.
 std::string ListingPrefix(const RunState& state, int line, int fileLine)
 {
     std::string prefix = LineNumberColumn(fileLine);
@@ -130,6 +133,9 @@ std::string ListingPrefix(const RunState& state, int line, int fileLine)
     }
     bytes.resize(ListingBytesWidth, ' ');
     prefix += bytes;
+    prefix.resize(ListingTimingColumn, ' ');
+    if (code.Size > 0)
+        prefix += TimingText(TimingOfRow(code.Row));
     prefix.resize(ListingTextColumn, ' ');
     return prefix;
 }

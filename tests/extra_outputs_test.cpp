@@ -371,7 +371,8 @@ TEST(ExtraOutputsTest, MakeEscapingOfNames)
 }
 
 // Every line in its file, the INCLUDE line before the lines it brings in, the bytes of each line
-// (a DEFM longer than eight bytes cut with "..."), the error under its line, nothing cut after
+// (a DEFM longer than eight bytes cut with "...") and an instruction's T-states from the published
+// Z80 tables (LD A,n 7, RET 10, JR NZ 12 taken and 7 not), the error under its line, nothing cut after
 // it, and the symbols by name. The caret and the detail under an error are left out of the
 // comparison: their columns are the diagnostics' own.
 TEST(ExtraOutputsTest, ListingOfSeveralFilesWithAnError)
@@ -382,7 +383,7 @@ TEST(ExtraOutputsTest, ListingOfSeveralFilesWithAnError)
                  "        ORG 8000\n"
                  "START:  LD A,5\n"
                  "        INCLUDE \"lib.inc\"\n"
-                 "        JR START\n"
+                 "        JR NZ,START\n"
                  "MSG:    DEFM \"HELLO WORLD\"\n"
                  "        DEFS 3\n");
     folder.Write("lib.inc",
@@ -400,27 +401,26 @@ TEST(ExtraOutputsTest, ListingOfSeveralFilesWithAnError)
     for (std::string line; std::getline(written, line);)
         if (line.compare(0, 10, std::string(10, ' ')) != 0)
             listing += line + "\n";
-    const std::string blank40(40, ' ');
     EXPECT_EQ("Listing of main.asm\n"
               "The run had 1 fatal error: the bytes are those that pass 2 made, as the image holds them.\n"
               "\n"
               "==== main.asm\n"
-              "     1" + std::string(34, ' ') + "; main\n"
-              "     2" + std::string(34, ' ') + "        ORG 8000\n"
-              "     3  8000  3E 05                     START:  LD A,5\n"
-              "     4" + std::string(34, ' ') + "        INCLUDE \"lib.inc\"\n"
+              "     1" + std::string(42, ' ') + "; main\n"
+              "     2" + std::string(42, ' ') + "        ORG 8000\n"
+              "     3  8000  3E 05                     7       START:  LD A,5\n"
+              "     4" + std::string(42, ' ') + "        INCLUDE \"lib.inc\"\n"
               "\n"
               "==== lib.inc (included from main.asm:4)\n"
-              "     1" + std::string(34, ' ') + "; lib\n"
-              "     2 =0010" + std::string(28, ' ') + "SIZE    EQU 10\n"
-              "     3" + std::string(34, ' ') + "        LDX A,5\n"
+              "     1" + std::string(42, ' ') + "; lib\n"
+              "     2 =0010" + std::string(36, ' ') + "SIZE    EQU 10\n"
+              "     3" + std::string(42, ' ') + "        LDX A,5\n"
               "        error: Syntax Error\n"
-              "     4  8002  C9                        LIBRT:  RET\n"
+              "     4  8002  C9                        10      LIBRT:  RET\n"
               "\n"
               "==== main.asm\n"
-              "     5  8003  18 FB                             JR START\n"
-              "     6  8005  48 45 4C 4C 4F 20 57 ...  MSG:    DEFM \"HELLO WORLD\"\n"
-              "     7  8010  00 00 00                          DEFS 3\n"
+              "     5  8003  20 FB                     12/7            JR NZ,START\n"
+              "     6  8005  48 45 4C 4C 4F 20 57 ...          MSG:    DEFM \"HELLO WORLD\"\n"
+              "     7  8010  00 00 00                                  DEFS 3\n"
               "\n"
               "==== symbols (4), sorted by name\n"
               "LIBRT  8002H\n"
@@ -428,8 +428,8 @@ TEST(ExtraOutputsTest, ListingOfSeveralFilesWithAnError)
               "SIZE   0010H\n"
               "START  8000H\n",
               listing);
-    // The code of the run goes on past the error: 3E 05, C9, 18 FB, the text and three zeros.
-    EXPECT_EQ(std::string("\x3E\x05\xC9\x18\xFBHELLO WORLD\0\0\0", 19), ReadFileBytes(folder / "main.bin"));
+    // The code of the run goes on past the error: 3E 05, C9, 20 FB, the text and three zeros.
+    EXPECT_EQ(std::string("\x3E\x05\xC9\x20\xFBHELLO WORLD\0\0\0", 19), ReadFileBytes(folder / "main.bin"));
 }
 
 // ninja reads the same file as a depfile (deps = gcc): without NOLOG both outputs are targets,

@@ -2,7 +2,8 @@
 # The Debian package, as a person installs it: cpack makes it from the build; its control
 # fields carry the version, a short and a long description, and run-time dependencies on the
 # C and C++ libraries only. Installed with dpkg -i, quillo-run is on the PATH and assembles
-# an example and a fixture in a folder of their own, and man shows each page without a
+# an example and a fixture in a folder of their own, quillo-test runs the example's tests
+# (its emulator, z80ex, is linked in), and man shows each page without a
 # warning. Removed with dpkg -r, it leaves none of its files behind. The package is removed
 # at the end whatever happened.
 #
@@ -89,6 +90,11 @@ if [ $status -ne 0 ] || [ ! -s "$work/project/main.kqt" ] || ! grep -q "no fatal
 fi
 (cd "$work/project" && quillo-run org_entry.asm >"$work/run.out" 2>&1)
 check_fixture_image "quillo-run org_entry.asm" $? "$work/project/org_entry.kqt" "$tree/tests/data/e2e/org_entry.hex"
+
+# quillo-test from the PATH runs the tests of the installed example.
+[ "$(command -v quillo-test)" = /usr/bin/quillo-test ] || fail "quillo-test on the PATH is '$(command -v quillo-test)'"
+shown=$(cd "$work/project" && quillo-test /usr/share/doc/quillo/examples/routines.asm 2>&1)
+[ "$shown" = "5 passed, 0 failed" ] || fail "quillo-test examples/routines.asm: $shown"
 
 # Each page, found by name as a person asks for it.
 for page in "${pages[@]}"; do

@@ -81,12 +81,15 @@ for page in "${pages[@]}"; do
     check_manual_page "$work/$page" -l "$prefix/share/man/man1/$page.1.gz"
 done
 # Every option of --help is on the page, and the page has no other.
-help_options=$("$run" --help | grep -oE '^ +--[a-z-]+' | tr -d ' ' | LC_ALL=C sort -u)
-page_options=$(gzip -dc "$prefix/share/man/man1/quillo-run.1.gz" |
-    awk '/^\.SH / { in_options = ($0 ~ /^\.SH OPTIONS/) } in_options && previous ~ /^\.TP/ { print } { previous = $0 }' |
-    grep -oE '^\.[A-Z]+ +\\-\\-[a-z-]+' | sed 's/.*\\-\\-/--/' | LC_ALL=C sort -u)
-[ -n "$help_options" ] || fail "no option found in quillo-run --help"
-[ "$help_options" = "$page_options" ] ||
-    fail "options of quillo-run --help and of its page differ: help [$(echo $help_options)] page [$(echo $page_options)]"
+for command in quillo-run quillo-test; do
+    [ -e "$prefix/bin/$command" ] || continue
+    help_options=$("$prefix/bin/$command" --help | grep -oE '^ +--[a-z-]+' | tr -d ' ' | LC_ALL=C sort -u)
+    page_options=$(gzip -dc "$prefix/share/man/man1/$command.1.gz" |
+        awk '/^\.SH / { in_options = ($0 ~ /^\.SH OPTIONS/) } in_options && previous ~ /^\.TP/ { print } { previous = $0 }' |
+        grep -oE '^\.[A-Z]+ +\\-\\-[a-z\\-]+' | sed 's/.*\\-\\-/--/; s/\\-/-/g' | LC_ALL=C sort -u)
+    [ -n "$help_options" ] || fail "no option found in $command --help"
+    [ "$help_options" = "$page_options" ] ||
+        fail "options of $command --help and of its page differ: help [$(echo $help_options)] page [$(echo $page_options)]"
+done
 
 finish install_tree
