@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialect.h"
 #include "expressions.h"
 #include "instruction_table.h"
 #include "irregular_encodings.h"
@@ -37,11 +38,6 @@ std::vector<Operand> SplitOperands(std::string_view statement)
     }
     return operands;
 }
-
-constexpr std::array<std::string_view, 30> DirectiveWords = {
-    "ORG",    "ENTRY", "EQU",   "DEFB",   "DEFW",    "DEFM", "DEFS",  "DB",   "DW",    "DM",
-    "DS",     "ADD16", "INCBIN", "PAD",   "WRITEAS", "STRUCT", "ENDS", "INCLUDE", "COND", "ELSE",
-    "ENDC",   "NOERROR", "NOLOG", "TITLE", "END",    "CSEG", "DSEG",  ".Z80", "RST",   "IM"};
 
 // Mnemonics of other processors and assemblers, and what this one calls them.
 struct Alias {
@@ -135,8 +131,8 @@ MnemonicCatalogue BuildCatalogue(const RunState& state)
     for (int row = 1; row <= InstructionRowCount; ++row) {
         std::string_view form = state.Instructions.Templates[row];
         std::string_view word = FirstWord(form);
-        if (word.empty() || word == "?" || word == "PREFIX" || word == "CB")
-            continue;
+        if (!IsMnemonic(word))
+            continue;  // the table's internal rows
         catalogue.Known.insert(word);
         if (form == word) {
             catalogue.TakingNoOperand.insert(word);
@@ -149,8 +145,8 @@ MnemonicCatalogue BuildCatalogue(const RunState& state)
         for (const Operand& operand : SplitOperands(entry.Readable))
             entry.ReadableOperands.emplace_back(operand.Text);
     }
-    for (std::string_view word : DirectiveWords)
-        catalogue.Known.insert(word);
+    for (const DirectiveWord& directive : Directives)
+        catalogue.Known.insert(directive.Word);
     catalogue.Words.assign(catalogue.Known.begin(), catalogue.Known.end());
     return catalogue;
 }

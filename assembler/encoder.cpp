@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dialect.h"
 #include "expressions.h"
 #include "irregular_encodings.h"
 #include "symbols.h"
@@ -36,14 +37,48 @@ std::string_view Probe(std::string_view text, int p, int length, std::array<char
     return std::string_view(probe.data(), count);
 }
 
-// Whether text is one of the texts of list, all of text's length.
-template <size_t N>
-bool IsOneOf(std::string_view text, const std::array<std::string_view, N>& list)
+// The operands kept as written, as the scan probes them: the registers and register pairs
+// of the dialect (not the index halves, which are renamed first) and the conditions, each
+// followed by its comma (AF' alone), in probes of three characters and of two.
+template <size_t Width>
+constexpr size_t CountKeptProbes()
 {
-    if (text.size() != list[0].size())
+    size_t count = 0;
+    for (const RegisterWord& name : Registers)
+        count += name.Kind != RegisterKind::Half && (name.Name.size() == Width - 1 || name.Name.size() == Width) &&
+                 (name.Name.size() == Width - 1 || name.Name.back() == '\'');
+    for (std::string_view condition : Conditions)
+        count += condition.size() == Width - 1 && !IsRegisterName(condition);
+    return count;
+}
+
+template <size_t Width>
+constexpr std::array<std::array<char, Width>, CountKeptProbes<Width>()> KeptProbes()
+{
+    std::array<std::array<char, Width>, CountKeptProbes<Width>()> probes{};
+    size_t next = 0;
+    auto add = [&](std::string_view name) {
+        for (size_t i = 0; i < Width; ++i)
+            probes[next][i] = i < name.size() ? name[i] : ',';
+        ++next;
+    };
+    for (const RegisterWord& name : Registers)
+        if (name.Kind != RegisterKind::Half && (name.Name.size() == Width - 1 || name.Name.size() == Width) &&
+            (name.Name.size() == Width - 1 || name.Name.back() == '\''))
+            add(name.Name);
+    for (std::string_view condition : Conditions)
+        if (condition.size() == Width - 1 && !IsRegisterName(condition))
+            add(condition);
+    return probes;
+}
+
+template <size_t Width, size_t N>
+bool IsProbeOf(std::string_view probe, const std::array<std::array<char, Width>, N>& list)
+{
+    if (probe.size() != Width)
         return false;
-    for (std::string_view entry : list)
-        if (entry[0] == text[0] && entry == text)
+    for (const std::array<char, Width>& entry : list)
+        if (entry[0] == probe[0] && std::string_view(entry.data(), Width) == probe)
             return true;
     return false;
 }
@@ -51,27 +86,47 @@ bool IsOneOf(std::string_view text, const std::array<std::string_view, N>& list)
 // Register, register pair, condition and bit-number operands are kept as written.
 bool IsKeptOperand(std::string_view s, int p)
 {
-    static constexpr std::array<std::string_view, 12> KeptThree = {
-        "IX,", "IY,", "AF,", "HL,", "BC,", "DE,", "SP,", "AF'", "NZ,", "NC,", "PO,", "PE,"};
-    static constexpr std::array<std::string_view, 13> KeptTwo = {
-        "A,", "B,", "C,", "D,", "E,", "H,", "L,", "F,", "I,", "R,", "Z,", "P,", "M,"};
+    static constexpr auto KeptThree = KeptProbes<3>();
+    static constexpr auto KeptTwo = KeptProbes<2>();
+    static_assert(KeptThree.size() == 12 && KeptTwo.size() == 13);
     std::array<char, 3> probe;
-    if (IsOneOf(Probe(s, p, 3, probe), KeptThree) || IsOneOf(Probe(s, p, 2, probe), KeptTwo))
+    if (IsProbeOf(Probe(s, p, 3, probe), KeptThree) || IsProbeOf(Probe(s, p, 2, probe), KeptTwo))
         return true;
     char digit = At(s, p);
     char after = p == static_cast<int>(s.size()) ? ' ' : At(s, p + 1);
     return digit >= '0' && digit <= '9' && after == ',';
 }
 
+// The directives taken before conditional assembly, and the first letters that they and the
+// operands held in the opcode (RST, IM) begin with.
+constexpr size_t CountBeforeConditions()
+{
+    size_t count = 0;
+    for (const DirectiveWord& directive : Directives)
+        count += directive.BeforeConditions;
+    return count;
+}
+
+constexpr std::array<const DirectiveWord*, CountBeforeConditions()> DirectivesBeforeConditions = [] {
+    std::array<const DirectiveWord*, CountBeforeConditions()> selected{};
+    size_t next = 0;
+    for (const DirectiveWord& directive : Directives)
+        if (directive.BeforeConditions)
+            selected[next++] = &directive;
+    return selected;
+}();
+
+constexpr uint32_t ImmediateFormLetters = [] {
+    uint32_t letters = FirstLetterBit('R') | FirstLetterBit('I');  // RST, IM
+    for (const DirectiveWord* directive : DirectivesBeforeConditions)
+        letters |= FirstLetterBit(directive->Word[0]);
+    return letters;
+}();
+
 // Whether s can begin one of the forms of EncodeImmediateForm, by its first letter.
 bool MayBeImmediateForm(std::string_view s)
 {
-    switch (s.empty() ? '\0' : s[0]) {
-    case 'R': case 'I': case 'D': case 'W': case 'A': case 'P': case 'S': case 'E':
-        return true;
-    default:
-        return false;
-    }
+    return !s.empty() && (ImmediateFormLetters & FirstLetterBit(s[0])) != 0;
 }
 
 // Forms answered before conditional assembly and the operand scan.
@@ -84,19 +139,13 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         WriteOperandInOpcode(*form, value, result);
         return true;
     }
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ShortNames = {{
-        {"DS ", "DEFS "}, {"DM ", "DEFM "}, {"DB ", "DEFB "}, {"DW ", "DEFW "}}};
-    for (auto [shortName, longName] : ShortNames) {
-        if (StartsWith(s, shortName)) {
-            result.assign(longName).append(s.substr(3));
-            return true;
-        }
-    }
-    static constexpr std::array<std::string_view, 10> PassedThrough = {
-        "DEFS ", "DEFM ", "DEFB ", "DEFW ", "WRITEAS ", "ADD16 ", "PAD ", "INCBIN ", "STRUCT ", "ENDS "};
-    for (std::string_view directive : PassedThrough) {
-        if (StartsWith(s, directive)) {
-            result.assign(s);
+    // A short name becomes the directive it stands for; the others pass through as written.
+    for (const DirectiveWord* directive : DirectivesBeforeConditions) {
+        if (s[0] == directive->Word[0] && StartsWithWord(s, directive->Word)) {
+            if (directive->Meaning.empty())
+                result.assign(s);
+            else
+                result.assign(directive->Meaning).append(s.substr(directive->Word.size()));
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialect.h"
 #include "irregular_encodings.h"
 
 namespace {
@@ -16,24 +17,19 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 void ConsumeLoadTimeDirective(RunState& state, std::string& line)
 {
     std::string_view statement = std::string_view(line).substr(LabelFieldWidth);
-    // All of them begin with one of these characters.
-    constexpr std::string_view FirstCharacters = "T.CDEJ";
-    if (!state.UseReferencePaths &&
-        (statement.empty() || FirstCharacters.find(statement[0]) == std::string_view::npos))
+    // All of them begin with one of these characters; J for the register jumps.
+    constexpr uint32_t FirstLetters = FirstLettersOf(DirectiveKind::Loading) | FirstLetterBit('J');
+    if (!state.UseReferencePaths && (statement.empty() || (FirstLetters & FirstLetterBit(statement[0])) == 0))
         return;
-    if (StartsWith(statement, "TITLE")) {
-        SetProgramName(state, statement.substr(5));
+    // TITLE takes what follows it, whatever that is; the others stand alone.
+    constexpr std::string_view Title = DirectiveText("TITLE");
+    if (StartsWith(statement, Title)) {
+        SetProgramName(state, statement.substr(Title.size()));
         line.resize(LabelFieldWidth);
-    } else if (statement == ".Z80") {
-        state.CpuName = "Z80";
-        line.resize(LabelFieldWidth);
-    } else if (statement == ".S2650") {
-        state.CpuName = "S2650";
-        line.resize(LabelFieldWidth);
-    } else if (statement == ".6502" || statement == ".6510" || statement == ".65XX") {
-        state.CpuName = "6502";
-        line.resize(LabelFieldWidth);
-    } else if (statement == "CSEG" || statement == "DSEG" || statement == "END") {
+    } else if (const DirectiveWord* directive = FindDirective(statement);
+               directive && directive->Kind == DirectiveKind::Loading) {
+        if (!directive->Meaning.empty())
+            state.CpuName = directive->Meaning;  // a processor directive
         line.resize(LabelFieldWidth);
     } else if (std::string_view jump = ParenthesisedRegisterJump(statement); !jump.empty()) {
         line.replace(LabelFieldWidth, std::string::npos, jump);

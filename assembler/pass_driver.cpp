@@ -5,6 +5,7 @@
 
 #include "code_buffer.h"
 #include "data_directives.h"
+#include "dialect.h"
 #include "encoder.h"
 #include "expressions.h"
 #include "instruction_table.h"
@@ -24,12 +25,8 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 // others go straight to the template lookup.
 bool MayBeDirective(std::string_view statement)
 {
-    switch (statement[0]) {
-    case 'O': case 'E': case 'I': case 'S': case 'W': case 'D': case 'A': case 'P': case 'N':
-        return true;
-    default:
-        return false;
-    }
+    constexpr uint32_t Letters = FirstLettersOf(DirectiveKind::Pass) | FirstLettersOf(DirectiveKind::Data);
+    return (Letters & FirstLetterBit(statement[0])) != 0;
 }
 
 // Text from 1-based column on; empty when the text is shorter.
@@ -57,14 +54,14 @@ struct Directive {
     DirectiveHandler Handler;
 };
 constexpr std::array<Directive, 8> DataDirectives = {{
-    {"WRITEAS ", SetOutputExtension},
-    {"DEFS ", AssembleDefs},
-    {"DEFM ", AssembleDefm},
-    {"DEFB ", AssembleDefb},
-    {"DEFW ", AssembleDefw},
-    {"ADD16 ", AssembleAdd16},
-    {"INCBIN ", AssembleIncbin},
-    {"PAD ", SetPadSize},
+    {DirectiveText("WRITEAS"), SetOutputExtension},
+    {DirectiveText("DEFS"), AssembleDefs},
+    {DirectiveText("DEFM"), AssembleDefm},
+    {DirectiveText("DEFB"), AssembleDefb},
+    {DirectiveText("DEFW"), AssembleDefw},
+    {DirectiveText("ADD16"), AssembleAdd16},
+    {DirectiveText("INCBIN"), AssembleIncbin},
+    {DirectiveText("PAD"), SetPadSize},
 }};
 
 // Carries out a directive. Returns false when the line ends here; otherwise
@@ -94,8 +91,8 @@ bool DispatchDirective(RunState& state, std::string_view field, std::string& sta
     if (statement == "ENDS")
         return false;
     for (const Directive& directive : DataDirectives) {
-        if (StartsWith(statement, directive.Word)) {
-            directive.Handler(state, std::string_view(statement).substr(directive.Word.size()));
+        if (StartsWithWord(statement, directive.Word)) {
+            directive.Handler(state, std::string_view(statement).substr(directive.Word.size() + 1));
             statement.clear();
             return true;
         }
