@@ -16,11 +16,6 @@ constexpr size_t ErrorNumberWidth = 8;   // the message of an error record start
 constexpr size_t LabelFieldEnd = 39;     // index of the last character of the label field
 constexpr const char* LineEnd = "\r\n";
 
-std::string HexValue(int32_t value)
-{
-    return Hex4(value) + "H";
-}
-
 // The first error line as the summary shows it: from the last character of its label field on.
 std::string ErrorLineText(const RunState& state)
 {
@@ -78,36 +73,70 @@ std::string ErrorMessage(const std::string& record)
 
 }  // namespace
 
+std::string HexValue(int32_t value)
+{
+    return Hex4(value) + "H";
+}
+
 void AddClosingSummaryLines(RunState& state)
 {
-    AddSummaryLine(state, "[CPU]=" + state.CpuName);
-    AddSummaryLine(state, "[ELAPSED]=" + FormatSeconds(MillisecondClock() - state.StartTime));
+    RunSummary& summary = state.Summary;
+    summary.Cpu = state.CpuName;
+    summary.Elapsed = FormatSeconds(MillisecondClock() - state.StartTime);
     if (state.OriginSeen)
-        AddSummaryLine(state, "[ORG]=" + HexValue(state.OriginAddress));
+        summary.Origin = state.OriginAddress;
     if (state.EntryAddress != -1)
-        AddSummaryLine(state, "[ENTRY]=" + HexValue(state.EntryAddress));
-    if (state.FirstErrorLine != -1)
-        AddSummaryLine(state, "[ERRORLINE]=" + std::to_string(state.FirstErrorLine) + " " + ErrorLineText(state));
-    if (state.ErrorList.Count != 0)
-        AddSummaryLine(state, "[FATALERRORS]=" + std::to_string(state.ErrorList.Count));
-    if (state.WarningList.Count != 0)
-        AddSummaryLine(state, "[WARNINGS]=" + std::to_string(state.WarningList.Count));
+        summary.Entry = state.EntryAddress;
+    if (state.FirstErrorLine != -1) {
+        summary.ErrorLine = state.FirstErrorLine;
+        summary.ErrorLineText = ErrorLineText(state);
+    }
+    summary.FatalErrors = state.ErrorList.Count;
+    summary.Warnings = state.WarningList.Count;
+    // The size, the counts and the checksum describe only a run without fatal errors; the
+    // image carries the checksum even when the summary does not show it.
+    if (state.ErrorList.Count == 0) {
+        summary.Size = state.EmittedSize;
+        summary.Opcodes = state.OpcodeCount;
+        summary.Labels = state.Labels.Count;
+        summary.Structures = state.StructureTable.Count;
+        ComputeCodeChecksum(state);
+        if (state.OpcodeCount != 0)
+            summary.Checksum = state.CodeChecksum;
+    }
 
-    // The size, the counts and the checksum describe only a run without fatal errors.
-    if (state.ErrorList.Count != 0)
-        return;
-    if (state.EmittedSize != 0)
-        AddSummaryLine(state, "[SIZE]=" + HexValue(state.EmittedSize));
-    if (state.OpcodeCount != 0)
-        AddSummaryLine(state, "[OPCODES]=" + std::to_string(state.OpcodeCount));
-    if (state.Labels.Count != 0)
-        AddSummaryLine(state, "[LABELS]=" + std::to_string(state.Labels.Count));
-    if (state.StructureTable.Count != 0)
-        AddSummaryLine(state, "[STRUCTURES]=" + std::to_string(state.StructureTable.Count));
-    // The image carries the checksum even when the summary does not show it.
-    ComputeCodeChecksum(state);
-    if (state.OpcodeCount != 0)
-        AddSummaryLine(state, "[16ADDCHECKSUM]=" + HexValue(state.CodeChecksum));
+    AddSummaryLine(state, "[CPU]=" + summary.Cpu);
+    AddSummaryLine(state, "[ELAPSED]=" + summary.Elapsed);
+    if (summary.Origin)
+        AddSummaryLine(state, "[ORG]=" + HexValue(*summary.Origin));
+    if (summary.Entry)
+        AddSummaryLine(state, "[ENTRY]=" + HexValue(*summary.Entry));
+    if (summary.ErrorLine)
+        AddSummaryLine(state, "[ERRORLINE]=" + std::to_string(*summary.ErrorLine) + " " + summary.ErrorLineText);
+    if (summary.FatalErrors != 0)
+        AddSummaryLine(state, "[FATALERRORS]=" + std::to_string(summary.FatalErrors));
+    if (summary.Warnings != 0)
+        AddSummaryLine(state, "[WARNINGS]=" + std::to_string(summary.Warnings));
+    if (summary.Size != 0)
+        AddSummaryLine(state, "[SIZE]=" + HexValue(summary.Size));
+    if (summary.Opcodes != 0)
+        AddSummaryLine(state, "[OPCODES]=" + std::to_string(summary.Opcodes));
+    if (summary.Labels != 0)
+        AddSummaryLine(state, "[LABELS]=" + std::to_string(summary.Labels));
+    if (summary.Structures != 0)
+        AddSummaryLine(state, "[STRUCTURES]=" + std::to_string(summary.Structures));
+    if (summary.Checksum)
+        AddSummaryLine(state, "[16ADDCHECKSUM]=" + HexValue(*summary.Checksum));
+}
+
+std::optional<std::string> SummaryValueOf(std::string_view report, std::string_view key)
+{
+    const std::string tag = "[" + std::string(key) + "]=";
+    size_t at = report.starts_with(tag) ? 0 : report.find("\r\n" + tag);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    at += at == 0 && report.starts_with(tag) ? tag.size() : tag.size() + 2;
+    return std::string(report.substr(at, report.find("\r\n", at) - at));
 }
 
 std::string FormatSeconds(int64_t milliseconds)

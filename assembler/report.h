@@ -2,13 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "file_access.h"
 #include "run_state.h"
 
-// After pass 2: "[CPU]=" ... "[16ADDCHECKSUM]=", computing the checksum when there is no error.
+// After pass 2: the summary's fields from CPU on, computing the checksum when there is no
+// error, and their lines "[CPU]=" ... "[16ADDCHECKSUM]=".
 void AddClosingSummaryLines(RunState& state);
+
+// "1234H", as the summary writes addresses and sizes.
+std::string HexValue(int32_t value);
+
+// The value of a report's "[KEY]=" summary line, as a reader of the report file finds it;
+// nothing when the report has no such line.
+std::optional<std::string> SummaryValueOf(std::string_view report, std::string_view key);
 
 // Elapsed milliseconds as the report prints them: cut to four characters.
 std::string FormatSeconds(int64_t milliseconds);

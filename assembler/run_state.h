@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -48,6 +49,27 @@ struct OriginFile {
     int IncludedFromLine = 0;   // 1-based line of the INCLUDE in that file
     std::string IncludeLine;  // that INCLUDE line as written: its file's first line takes its place
     std::vector<LineToken> IncludeLineTokens;  // and its tokens
+};
+
+// The summary of a run as fields, set as the run learns them; the report writes each of
+// them once as a "[KEY]=value" line, and the tools read the fields.
+struct RunSummary {
+    std::string File;                  // [FILE]: the main source's base name
+    std::string Includes;              // [INCLUDES]: the include base names joined by ","; empty for none
+    std::string Cpu;                   // [CPU]
+    std::string Elapsed;               // [ELAPSED]: seconds, as the report writes them
+    std::optional<int32_t> Origin;     // [ORG], when an ORG was seen
+    std::optional<int32_t> Entry;      // [ENTRY], when an ENTRY was seen
+    std::optional<int32_t> ErrorLine;  // [ERRORLINE]: the first error's line, when there is one
+    std::string ErrorLineText;         //   and its text from the label field's last column
+    int32_t FatalErrors = 0;           // [FATALERRORS], shown when not 0
+    int32_t Warnings = 0;              // [WARNINGS], shown when not 0
+    // Shown only for a run without fatal errors, each when not 0.
+    int32_t Size = 0;                  // [SIZE]: bytes emitted
+    int32_t Opcodes = 0;               // [OPCODES]
+    int32_t Labels = 0;                // [LABELS]
+    int32_t Structures = 0;            // [STRUCTURES]
+    std::optional<int32_t> Checksum;   // [16ADDCHECKSUM], shown with opcodes
 };
 
 // The state of one assembler run. Each field says what it holds and, after "<-", the
@@ -117,7 +139,8 @@ struct RunState {
     NumberedList<std::string> StructureTable{StructureTableEntries};  // structure names <- symbols
 
     // --- Records of the report
-    NumberedList<std::string> SummaryList{SummaryListEntries};  // "[KEY]=value" lines <- records, report
+    RunSummary Summary;                   // the summary as fields <- source_loading, report
+    NumberedList<std::string> SummaryList{SummaryListEntries};  // "[KEY]=value" lines, made from Summary <- records, report
     NumberedList<std::string> ErrorList{ErrorListEntries};      // fatal errors, line number first <- records
     NumberedList<std::string> WarningList{WarningListEntries};  // warnings, line number first <- records
     NumberedTable<TextTable> ListingList{ListingListEntries};   // the listing's lines <- records

@@ -267,7 +267,9 @@ std::vector<std::string> SplitSourceLines(std::string_view bytes)
 int LoadSource(RunState& state)
 {
     state.IncludesText.clear();
-    AddSummaryLine(state, "[FILE]=" + BaseName(state.SourceFile));
+    state.Summary = RunSummary{};
+    state.Summary.File = BaseName(state.SourceFile);
+    AddSummaryLine(state, "[FILE]=" + state.Summary.File);
     state.StartTime = MillisecondClock();
     state.OutputExtension = ".kqt";
     state.SourceLineCount = 0;
@@ -308,8 +310,9 @@ int LoadSource(RunState& state)
         AddError(state, 0, "File " + state.SourceFile + problem);
     }
 
+    state.Summary.Includes = state.IncludesText;
     if (!state.IncludesText.empty())
-        AddSummaryLine(state, "[INCLUDES]=" + state.IncludesText);
+        AddSummaryLine(state, "[INCLUDES]=" + state.Summary.Includes);
     if (state.RecordForTools) {
         state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
         state.ScannedLines.Resize(static_cast<size_t>(state.SourceLineCount));

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report.h"
 #include "process.h"
 
 namespace {
@@ -110,11 +111,7 @@ std::string ReadText(const std::string& path)
 // The value of a summary line of the report, "" when the report has none.
 std::string SummaryValue(const std::string& report, const std::string& key)
 {
-    size_t at = report.find("[" + key + "]=");
-    if (at == std::string::npos)
-        return "";
-    at += key.size() + 3;
-    return report.substr(at, report.find('\r', at) - at);
+    return SummaryValueOf(report, key).value_or("");
 }
 
 std::string LoadAverage()

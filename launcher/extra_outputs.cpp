@@ -191,21 +191,6 @@ void AppendDiagnostic(std::string& text, const RunState& state, const Diagnostic
 }
 
 // The lines of each file read so far, by real path, so that each is read once.
-using SourceFileLines = std::map<std::string, std::vector<std::string>>;
-
-// The INCLUDE line that opened a file, as written in the including file.
-std::string IncludeLineText(const RunState& state, const OriginFile& included, SourceFileLines& files)
-{
-    const std::string parent = ResolveSourcePath(state.OriginFiles[static_cast<size_t>(included.IncludedFromFile)].Path);
-    auto found = files.find(parent);
-    if (found == files.end())
-        found = files.emplace(parent, SplitSourceLines(ReadWholeFile(parent).Bytes)).first;
-    const std::vector<std::string>& lines = found->second;
-    if (included.IncludedFromLine >= 1 && included.IncludedFromLine <= static_cast<int>(lines.size()))
-        return lines[static_cast<size_t>(included.IncludedFromLine - 1)];
-    return "";
-}
-
 struct OutputFile {
     const char* Option;
     const char* AccountName;
@@ -325,9 +310,8 @@ std::string ListingText(const RunState& state, const fs::path& userFolder)
         currentFile = file;
     };
     // The first line of an include file takes the place of its INCLUDE line among the loaded
-    // lines: the INCLUDE line is taken from its file, before the lines it brought in. Files are
+    // lines: the loader keeps the INCLUDE line, listed before the lines it brought in. Files are
     // numbered in the order they were opened, so all up to a line's own file are open by then.
-    SourceFileLines files;
     int nextInclude = 1;
     auto listIncludesUpTo = [&](int file) {
         for (; nextInclude <= file && nextInclude < static_cast<int>(state.OriginFiles.size()); ++nextInclude) {
@@ -337,7 +321,7 @@ std::string ListingText(const RunState& state, const fs::path& userFolder)
             switchTo(included.IncludedFromFile);
             std::string includeLine = LineNumberColumn(included.IncludedFromLine);
             includeLine.resize(ListingTextColumn, ' ');
-            includeLine += IncludeLineText(state, included, files);
+            includeLine += included.IncludeLine;
             text += includeLine + "\n";
         }
     };

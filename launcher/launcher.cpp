@@ -9,6 +9,7 @@
 #include "image_inspector.h"
 #include "instruction_table.h"
 #include "platform.h"
+#include "report.h"
 #include "native_paths.h"
 #include "paths.h"
 #include "run_options.h"
@@ -24,19 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int NameWidth = 17;  // "  instructions:" and two blanks
-
-// A readable name for each summary key.
-struct SummaryName {
-    const char* Key;
-    const char* Name;
-};
-constexpr SummaryName SummaryNames[] = {
-    {"FILE", "source"},        {"INCLUDES", "includes"},       {"CPU", "processor"},
-    {"ELAPSED", "elapsed"},    {"ORG", "origin"},              {"ENTRY", "entry point"},
-    {"ERRORLINE", "first error"}, {"FATALERRORS", "fatal errors"}, {"WARNINGS", "warnings"},
-    {"SIZE", "code size"},     {"OPCODES", "instructions"},    {"LABELS", "labels"},
-    {"STRUCTURES", "structures"}, {"16ADDCHECKSUM", "checksum"},
-};
 
 // What the account needs besides the run itself.
 struct Account {
@@ -92,53 +80,41 @@ std::string LineLocation(const Account& account, int32_t line)
     return OriginPath(account, origin.File) + ":" + std::to_string(origin.Line);
 }
 
-// "[ERRORLINE]=2  LDX A,5": the number counts over the include-expanded source.
-std::string ReadableErrorLine(const Account& account, const std::string& value)
+// The summary in words, in the report's order: the account's own count of warnings in
+// the place of the report's, which counts only duplicate definitions.
+void PrintSummary(const Account& account, size_t warnings, std::ostream& out)
 {
-    size_t digits = value.find_first_not_of("0123456789");
-    if (digits == 0 || digits > 9)
-        return value;
-    std::string location = LineLocation(account, std::stoi(value.substr(0, digits)));
-    size_t text = digits == std::string::npos ? std::string::npos : value.find_first_not_of(' ', digits);
-    return text == std::string::npos ? location : location + ": " + value.substr(text);
-}
-
-// "[KEY]=VALUE" gives key and value; false for another form.
-bool SplitSummaryLine(std::string_view line, std::string& key, std::string& value)
-{
-    size_t close = line.find("]=");
-    if (line.empty() || line[0] != '[' || close == std::string_view::npos)
-        return false;
-    key.assign(line.substr(1, close - 1));
-    value.assign(line.substr(close + 2));
-    return true;
-}
-
-bool ComesAfterWarnings(std::string_view line)
-{
-    for (std::string_view key : {"[SIZE]=", "[OPCODES]=", "[LABELS]=", "[STRUCTURES]=", "[16ADDCHECKSUM]="})
-        if (line.starts_with(key))
-            return true;
-    return false;
-}
-
-std::string ReadableSummaryLine(const Account& account, std::string_view line)
-{
-    std::string key, value;
-    if (!SplitSummaryLine(line, key, value))
-        return "  " + std::string(line);
-    for (const SummaryName& entry : SummaryNames) {
-        if (key != entry.Key)
-            continue;
-        if (key == "ELAPSED")
-            value += " s";
-        else if (key == "SIZE")
-            value += " (" + Counted(static_cast<size_t>(account.State->EmittedSize & 0xFFFF), "byte", "bytes") + ")";
-        else if (key == "ERRORLINE")
-            value = ReadableErrorLine(account, value);
-        return NameColumn(entry.Name) + value;
+    const RunSummary& summary = account.State->Summary;
+    auto line = [&out](const char* name, const std::string& value) { out << NameColumn(name) << value << "\n"; };
+    line("source", summary.File);
+    if (!summary.Includes.empty())
+        line("includes", summary.Includes);
+    line("processor", summary.Cpu);
+    line("elapsed", summary.Elapsed + " s");
+    if (summary.Origin)
+        line("origin", HexValue(*summary.Origin));
+    if (summary.Entry)
+        line("entry point", HexValue(*summary.Entry));
+    if (summary.ErrorLine) {
+        // The number counts over the include-expanded source: shown as the file and its line.
+        const std::string location = LineLocation(account, *summary.ErrorLine);
+        const size_t text = summary.ErrorLineText.find_first_not_of(' ');
+        line("first error", text == std::string::npos ? location : location + ": " + summary.ErrorLineText.substr(text));
     }
-    return NameColumn(key) + value;
+    if (summary.FatalErrors != 0)
+        line("fatal errors", std::to_string(summary.FatalErrors));
+    if (warnings != 0)
+        line("warnings", std::to_string(warnings));
+    if (summary.Size != 0)
+        line("code size", HexValue(summary.Size) + " (" + Counted(static_cast<size_t>(summary.Size & 0xFFFF), "byte", "bytes") + ")");
+    if (summary.Opcodes != 0)
+        line("instructions", std::to_string(summary.Opcodes));
+    if (summary.Labels != 0)
+        line("labels", std::to_string(summary.Labels));
+    if (summary.Structures != 0)
+        line("structures", std::to_string(summary.Structures));
+    if (summary.Checksum)
+        line("checksum", HexValue(*summary.Checksum));
 }
 
 // Under the token: blanks, tabs copied so that the caret lines up, then "^~~~".
@@ -297,21 +273,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     }
     if (written.Report)
         out << NameColumn("report") << DisplayPath(reportPath, account.WorkingFolder) << "\n";
-    // The report counts only duplicate definitions as warnings; the account counts what it shows,
-    // in the place the report gives its count.
-    bool warningsShown = warnings == 0;
-    for (int entry = 1; entry <= state->SummaryList.Count; ++entry) {
-        std::string_view line = state->SummaryList.Entries[entry];
-        if (line.starts_with("[WARNINGS]="))
-            continue;
-        if (!warningsShown && ComesAfterWarnings(line)) {
-            out << NameColumn("warnings") << warnings << "\n";
-            warningsShown = true;
-        }
-        out << ReadableSummaryLine(account, line) << "\n";
-    }
-    if (!warningsShown)
-        out << NameColumn("warnings") << warnings << "\n";
+    PrintSummary(account, warnings, out);
     // The outputs for other tools, from the same run.
     const bool extrasWritten = WriteExtraOutputs(*state, options, account.WorkingFolder, out, err);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "report.h"
 #include "reference_tools.h"
 #include "source_generator.h"
 #include "startup.h"
@@ -39,11 +40,7 @@ RunFiles Assemble(const std::string& sourcePath, bool reference)
 
 std::string SummaryValue(const std::string& report, const std::string& key)
 {
-    size_t at = report.find("\r\n[" + key + "]=");
-    if (at == std::string::npos)
-        return "absent";
-    at += key.size() + 5;
-    return report.substr(at, report.find("\r\n", at) - at);
+    return SummaryValueOf(report, key).value_or("absent");
 }
 
 int CountLines(const std::string& text)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "instruction_table.h"
+#include "report.h"
 
 TempFolder::TempFolder()
 {
@@ -110,9 +111,5 @@ std::vector<std::filesystem::path> ExampleSources(const std::filesystem::path& f
 
 std::string ReportValue(const std::string& report, const std::string& key)
 {
-    size_t at = report.find("[" + key + "]=");
-    if (at == std::string::npos)
-        return "";
-    at += key.size() + 3;
-    return report.substr(at, report.find('\r', at) - at);
+    return SummaryValueOf(report, key).value_or("");
 }
