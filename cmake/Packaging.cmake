@@ -8,7 +8,7 @@
 
 set(CPACK_PACKAGE_NAME quillo)
 set(CPACK_PACKAGE_VENDOR quillo)
-set(CPACK_PACKAGE_CONTACT "quillo developers <quillo@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUILLO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass cross assembler for the Zilog Z80")
 set(CPACK_PACKAGE_DESCRIPTION
 "quillo assembles a Z80 program written in its own compact dialect into
@@ -19,7 +19,7 @@ quillo-run is the command to use from a terminal, an editor or an IDE:
 it assembles one source file and prints a readable account of the run,
 each error in the form FILE:LINE:COLUMN that editors understand. The
 assembler itself, quillo, prints nothing and is started by other
-programs.")
+programs. quillo-lsp is the language server for editors.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingGenerators.cmake)
