@@ -104,8 +104,8 @@ add_custom_target(quillo_man_pages ALL DEPENDS ${QUILLO_MAN_FILES})
 install(FILES ${QUILLO_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Debian's changelog of the package, which names the version and points at CHANGELOG.md. It
-# is dated when the build is configured, or at SOURCE_DATE_EPOCH when that is set.
-string(TIMESTAMP QUILLO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# is dated the day the build is configured, or the day of SOURCE_DATE_EPOCH when that is set.
+string(TIMESTAMP QUILLO_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/docs/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
 set(QUILLO_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog)
 if(QUILLO_GZIP)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every command and example that README.md and the manual pages give a user to copy, run as a
 # user runs it, in document order, in a folder of its own that stands for the checkout (the
-# examples, the build as build/, a game.asm) with a home of its own, where the README's
-# `cmake --install build --prefix ~/.local` puts the product on the PATH:
+# examples, the build as build/, a game.asm), with a home of its own where the build is
+# installed under ~/.local, on the PATH, as the README installs it; the paths of the Debian
+# package stand for those under ~/.local:
 # - README.md: every fenced block, by its language. console: each "$ " command is run, and
 #   the output shown under it must be its output (or, where none is shown, it must succeed);
 #   sh: the block runs in one shell and must succeed; asm: each line assembles to the bytes
