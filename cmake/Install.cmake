@@ -5,11 +5,24 @@
 #   lib/quillo/             quillo, quillo-run, quillo-lsp and quillo-test together: quillo
 #                           resolves relative names from its own folder, and quillo-run finds
 #                           its folder through /proc/self/exe
+#   lib/quillo/examples     a relative link to share/doc/quillo/examples
 #   bin/                    quillo-run, quillo-lsp and quillo-test, relative links into lib/quillo/
 #   share/man/man1/         the manual pages, compressed
-#   share/doc/quillo/       README.md, CHANGELOG.md and the examples
-# Windows: everything in the one folder of the archive, the examples in examples\.
+#   share/doc/quillo/       README.md, CHANGELOG.md, the copyright file, Debian's changelog
+#                           of the package and the examples
+# Windows: everything in the one folder of the archive, the examples in examples\, the
+# licence in COPYING.
+#
+# quillo takes a relative INCBIN name from its own folder, so the examples stand beside the
+# programs in every layout: examples/sprites.asm reads "examples/ship.bin" from the build
+# tree's bin/, from lib/quillo/ and from the Windows folder alike.
 include(GNUInstallDirs)
+
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/examples ${CMAKE_BINARY_DIR}/bin/examples SYMBOLIC)
+
+# The copyright file, machine-readable as Debian reads it.
+configure_file(${PROJECT_SOURCE_DIR}/docs/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 
 # Installing and packing take what the build made: `make install` and cpack do not build
 # everything again first, which with the Windows builds takes seconds even when nothing changed.
@@ -38,7 +51,8 @@ if(WIN32)
     if(TARGET uninstall)
         install(TARGETS uninstall RUNTIME DESTINATION .)
     endif()
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/COPYING
+                  ${CMAKE_BINARY_DIR}/copyright DESTINATION .)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
         FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})
     return()
@@ -57,6 +71,11 @@ foreach(command IN LISTS QUILLO_COMMANDS)
     file(CREATE_LINK ${QUILLO_BIN_TO_PROGRAMS}/${command} ${QUILLO_COMMAND_LINKS_DIR}/${command} SYMBOLIC)
     install(FILES ${QUILLO_COMMAND_LINKS_DIR}/${command} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
+file(RELATIVE_PATH QUILLO_PROGRAMS_TO_EXAMPLES
+    /prefix/${QUILLO_INSTALL_PROGRAM_DIR} /prefix/${CMAKE_INSTALL_DOCDIR}/examples)
+file(MAKE_DIRECTORY ${QUILLO_COMMAND_LINKS_DIR}/programs)
+file(CREATE_LINK ${QUILLO_PROGRAMS_TO_EXAMPLES} ${QUILLO_COMMAND_LINKS_DIR}/programs/examples SYMBOLIC)
+install(FILES ${QUILLO_COMMAND_LINKS_DIR}/programs/examples DESTINATION ${QUILLO_INSTALL_PROGRAM_DIR})
 
 # Manual pages, with the version filled in and compressed as Debian installs them; man reads
 # them either way.
@@ -90,7 +109,20 @@ endforeach()
 add_custom_target(quillo_man_pages ALL DEPENDS ${QUILLO_MAN_FILES})
 install(FILES ${QUILLO_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's changelog of the package, which names the version and points at CHANGELOG.md. It
+# is dated the day the build is configured, or the day of SOURCE_DATE_EPOCH when that is set.
+string(TIMESTAMP QUILLO_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/docs/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+set(QUILLO_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog)
+if(QUILLO_GZIP)
+    add_custom_command(OUTPUT ${QUILLO_CHANGELOG}.gz
+        COMMAND ${QUILLO_GZIP} -9nkf ${QUILLO_CHANGELOG}
+        DEPENDS ${QUILLO_CHANGELOG} VERBATIM)
+    set(QUILLO_CHANGELOG ${QUILLO_CHANGELOG}.gz)
+endif()
+add_custom_target(quillo_changelog ALL DEPENDS ${QUILLO_CHANGELOG})
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/copyright
+              ${QUILLO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
     FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})

@@ -8,7 +8,7 @@
 
 set(CPACK_PACKAGE_NAME quillo)
 set(CPACK_PACKAGE_VENDOR quillo)
-set(CPACK_PACKAGE_CONTACT "quillo developers <quillo@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUILLO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass cross assembler for the Zilog Z80")
 set(CPACK_PACKAGE_DESCRIPTION
 "quillo assembles a Z80 program written in its own compact dialect into
@@ -19,7 +19,7 @@ quillo-run is the command to use from a terminal, an editor or an IDE:
 it assembles one source file and prints a readable account of the run,
 each error in the form FILE:LINE:COLUMN that editors understand. The
 assembler itself, quillo, prints nothing and is started by other
-programs.
+programs. quillo-lsp is the language server for editors.
 
 quillo-test runs unit tests of Z80 routines, written in comments of the
 source, on an emulated Z80, with cycle budgets, JUnit XML and lcov

@@ -1,6 +1,8 @@
 ; sprites.asm: INCBIN data and a structure.
 ; INCBIN takes the bytes of a file as they are. A relative INCBIN name is looked
-; for from the folder of quillo itself (build/bin), not from this source's folder.
+; for from the folder of quillo itself, not from this source's folder: the
+; examples folder stands beside the programs (build/bin/examples in a build,
+; /usr/lib/quillo/examples installed, examples\ in the Windows folder).
         TITLE "SPRITES.ASM"
 SCREEN  EQU 3C00
 SHIPSIZE EQU 8
@@ -23,4 +25,4 @@ PLAYER: STRUCT PLAYER
 .LIVES: DEFB 3
         ENDS
 
-SHIP:   INCBIN "../../examples/ship.bin"
+SHIP:   INCBIN "examples/ship.bin"

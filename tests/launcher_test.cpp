@@ -293,10 +293,7 @@ TEST(LauncherRunTest, OptionsAndUsage)
 TEST(LauncherRunTest, ExamplesAssembleWithoutErrors)
 {
     TempFolder tree;
-    fs::copy(QUILLO_EXAMPLES, tree / "examples", fs::copy_options::recursive);
-    fs::create_directories(tree / "build/bin");
-    fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
-    fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    CopyExampleTree(tree);
     int examples = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree / "examples")) {
         std::string name = entry.path().filename().string();

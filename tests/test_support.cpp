@@ -96,6 +96,7 @@ std::string CopyExampleTree(const TempFolder& tree)
     fs::create_directories(tree / "build/bin");
     fs::copy_file(QUILLO_PROGRAM, tree / "build/bin/quillo");
     fs::copy_file(QUILLO_RUN_PROGRAM, tree / "build/bin/quillo-run");
+    fs::create_directory_symlink("../../examples", tree / "build/bin/examples");
     return tree / "build/bin/quillo-run";
 }
 

@@ -68,8 +68,9 @@ CapturedRun RunCapturingIn(const std::string& program, const std::vector<std::st
 // Runs a command line with /bin/sh from folder and captures both streams.
 CapturedRun RunShellIn(const std::string& command, const std::string& folder);
 
-// The examples copied under tree/examples, with quillo and quillo-run in tree/build/bin, so that
-// relative INCBIN names count from bin/ as they do in the build tree. Returns quillo-run's path.
+// The examples copied under tree/examples, with quillo and quillo-run in tree/build/bin and the
+// examples beside them as in the build tree (relative INCBIN names count from bin/). Returns
+// quillo-run's path.
 std::string CopyExampleTree(const TempFolder& tree);
 
 // The example sources (".asm") below folder, sorted.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package, as a person installs it: cpack makes it from the build; its control
-# fields carry the version, a short and a long description, and run-time dependencies on the
-# C and C++ libraries only. Installed with dpkg -i, quillo-run is on the PATH and assembles
-# an example and a fixture in a folder of their own, quillo-test runs the example's tests
-# (its emulator, z80ex, is linked in), and man shows each page without a
-# warning. Removed with dpkg -r, it leaves none of its files behind. The package is removed
-# at the end whatever happened.
+# fields carry the version, the project as maintainer, a short and a long description, and
+# run-time dependencies on the C and C++ libraries only; lintian finds no error in it.
+# Installed with dpkg -i, it holds its machine-readable copyright file; quillo-run is on the
+# PATH and assembles an example and a fixture in a folder of their own, and every installed
+# example where it is installed, without a warning and without writing beside the programs;
+# quillo-test runs the example's tests (its emulator, z80ex, is linked in); man shows each
+# page without a warning. Removed with dpkg -r, it leaves none of its files behind. The
+# package is removed at the end whatever happened.
 #
 # Usage: deb_test.sh BUILD SOURCE_TREE VERSION PAGES...
 # Runs as root only (as CI does); otherwise it ends with status 77, which ctest shows as skipped.
@@ -60,9 +62,22 @@ done
 for name in libc6 libstdc++6; do
     echo "$names" | grep -qxF "$name" || fail "Depends lacks $name: $depends"
 done
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ $maintainer == "quillo maintainers <"*@*.*">" ]] || fail "Maintainer: $maintainer"
 description=$(dpkg-deb -f "$deb" Description)
 [ -n "$(echo "$description" | head -n 1)" ] || fail "no short description"
 [ "$(echo "$description" | wc -l)" -ge 3 ] || fail "no long description: $description"
+
+# Debian's own checks: no error. The warnings are shown, and those kept are explained in the
+# change that kept them.
+if ! command -v lintian >/dev/null; then
+    fail "no lintian: install the Debian package lintian (tools/install-test-deps installs it)"
+elif ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+    fail "lintian finds errors in the package:"
+    cat "$work/lintian.log"
+else
+    cat "$work/lintian.log"
+fi
 
 # Which of the package's folders the system had before, such as /usr/bin.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' >"$work/contents"
@@ -95,6 +110,27 @@ check_fixture_image "quillo-run org_entry.asm" $? "$work/project/org_entry.kqt" 
 [ "$(command -v quillo-test)" = /usr/bin/quillo-test ] || fail "quillo-test on the PATH is '$(command -v quillo-test)'"
 shown=$(cd "$work/project" && quillo-test /usr/share/doc/quillo/examples/routines.asm 2>&1)
 [ "$shown" = "5 passed, 0 failed" ] || fail "quillo-test examples/routines.asm: $shown"
+
+# The copyright file, in the machine-readable form, with the project's licence.
+copyright=/usr/share/doc/quillo/copyright
+if [ ! -f "$copyright" ]; then
+    fail "no $copyright"
+else
+    head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$copyright is not in the machine-readable form: $(head -n 1 "$copyright")"
+    grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright names no GPL-3+"
+fi
+
+# Every installed example, where it is installed; then the images and reports go again.
+check_installed_examples /usr/share/doc/quillo/examples "$work" quillo-run
+dpkg -L quillo >"$work/files"
+while read -r path; do
+    grep -qxF "$path" "$work/files" && continue
+    case "$path" in
+        /usr/lib/quillo/*) fail "written beside the programs: $path" ;;
+    esac
+    rm -f "$path"
+done < <(find /usr/lib/quillo /usr/share/doc/quillo/examples)
 
 # Each page, found by name as a person asks for it.
 for page in "${pages[@]}"; do

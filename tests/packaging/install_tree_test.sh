@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build into a temporary prefix: the tree holds exactly the programs,
-# the command links, the manual pages and the documents; moved elsewhere as a whole, its
-# bin/quillo-run assembles from any folder, and quillo's folder is found through the link
-# (a relative INCBIN name is taken from lib/quillo/). Every command shows the version, each
-# manual page renders without a warning, and the options of quillo-run --help are those of
-# its page.
+# the command links, the examples' link beside the programs, the manual pages and the
+# documents; moved elsewhere as a whole, its bin/quillo-run assembles from any folder, every
+# installed example among them, and quillo's folder is found through the link (a relative
+# INCBIN name is taken from lib/quillo/). Every command shows the version, each manual page
+# renders without a warning, and the options of quillo-run --help are those of its page.
 #
 # Usage: install_tree_test.sh BUILD SOURCE_TREE VERSION PROGRAMS...
 # PROGRAMS: the programs installed into lib/quillo (quillo quillo-run [quillo-lsp]).
@@ -33,16 +33,17 @@ for program in "${programs[@]}"; do
     pages+=("$program")
 done
 for page in "${pages[@]}"; do expected+=("share/man/man1/$page.1.gz"); done
-expected+=(share/doc/quillo/README.md share/doc/quillo/CHANGELOG.md)
+expected+=(lib/quillo/examples share/doc/quillo/README.md share/doc/quillo/CHANGELOG.md share/doc/quillo/copyright
+    share/doc/quillo/changelog.gz)
 while read -r example; do expected+=("share/doc/quillo/$example"); done < <(example_files "$tree")
 diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) \
      <(cd "$first" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/tree.diff" ||
     { fail "the installed tree (expected <, installed >):"; cat "$work/tree.diff"; }
-for command in "$first"/bin/*; do
-    target=$(readlink "$command")
+for link in "$first"/bin/* "$first/lib/quillo/examples"; do
+    target=$(readlink "$link")
     case "$target" in
-        "") fail "bin/$(basename "$command") is not a link" ;;
-        /*) fail "bin/$(basename "$command") links to an absolute path: $target" ;;
+        "") fail "${link#"$first"/} is not a link" ;;
+        /*) fail "${link#"$first"/} links to an absolute path: $target" ;;
     esac
 done
 
@@ -58,6 +59,13 @@ check_fixture_image "absolute path from another folder" $? "$work/sources/org_en
 rm -f "$work/sources/org_entry.kqt"
 (cd "$work/sources" && "$run" org_entry.asm >"$work/run.out" 2>&1)
 check_fixture_image "relative path" $? "$work/sources/org_entry.kqt" "$tree/tests/data/e2e/org_entry.hex"
+
+# Every installed example assembles where it is installed, without a warning, and writes
+# nothing beside the programs.
+ls -A "$prefix/lib/quillo" >"$work/programs-before"
+check_installed_examples "$prefix/share/doc/quillo/examples" "$work" "$run"
+ls -A "$prefix/lib/quillo" | diff "$work/programs-before" - >/dev/null ||
+    fail "the examples wrote into lib/quillo: $(ls -A "$prefix/lib/quillo" | tr '\n' ' ')"
 
 # INCBIN "probe.bin" is taken from quillo's folder, lib/quillo, which the link leads to:
 # 12 34 56 at 8000H, end 8003H, checksum 12 + 34 + 56 = 009CH.

@@ -74,3 +74,21 @@ check_manual_page() {
         fail "man $* shows no page"
     fi
 }
+
+# Runs quillo-run (the command RUN...) on every example source in the installed examples
+# folder FOLDER, from that folder, as a person tries them: each must end with status 0 and
+# print no warning or error. SCRATCH is a folder for the output.
+check_installed_examples() {
+    local folder=$1 scratch=$2 source status count=0
+    shift 2
+    while IFS= read -r source; do
+        count=$((count + 1))
+        (cd "$folder" && "$@" "$source" >"$scratch/example.out" 2>"$scratch/example.err")
+        status=$?
+        if [ $status -ne 0 ] || [ -s "$scratch/example.err" ]; then
+            fail "installed example $source: status $status:"
+            cat "$scratch/example.out" "$scratch/example.err"
+        fi
+    done < <(cd "$folder" && find . -name '*.asm' | sed 's|^\./||' | LC_ALL=C sort)
+    [ $count -ge 5 ] || fail "only $count examples in $folder"
+}

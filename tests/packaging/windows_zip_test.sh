@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows archives that cpack makes from the two Windows builds: each holds exactly the
-# programs, the README, the changelog and the examples, in one folder named like the
+# programs, the README, the changelog, the licence and the examples, in one folder named like the
 # archive, its programs built for its processor (x86-64 or i686, read from the PE header).
 # The 64-bit quillo-run.exe taken from its archive assembles an example and a fixture in a
-# folder of their own under wine.
+# folder of their own under wine, and every example where the archive holds it.
 #
 # Usage: windows_zip_test.sh BUILD SOURCE_TREE VERSION WINE_ROOT PROGRAMS...
 # ctest runs it in the prefix of the fixture wine_prefix.
@@ -44,7 +44,7 @@ for architecture in x86_64 i686; do
     name=quillo-$version-windows-$architecture
     archive=$work/package/$name.zip
     [ -f "$archive" ] || continue
-    expected=("${programs[@]}" README.md CHANGELOG.md)
+    expected=("${programs[@]}" README.md CHANGELOG.md COPYING copyright)
     while read -r example; do expected+=("$example"); done < <(example_files "$tree")
     diff <(printf "$name/%s\n" "${expected[@]}" | LC_ALL=C sort) \
          <(unzip -Z1 "$archive" | grep -v '/$' | LC_ALL=C sort) >"$work/files.diff" ||
@@ -73,6 +73,8 @@ if [ -f "$run" ]; then
     (cd "$work/project" && timeout 60 wine "$run" org_entry.asm >"$work/run.out" 2>&1)
     check_fixture_image "quillo-run.exe org_entry.asm under wine" $? "$work/project/org_entry.kqt" \
         "$tree/tests/data/e2e/org_entry.hex"
+    # Every example in the archive's examples folder, beside the programs.
+    check_installed_examples "$(dirname "$run")/examples" "$work" timeout 60 wine "$run"
 fi
 
 finish windows_zip

@@ -15,7 +15,8 @@ if output=$(cmake -DOBJDUMP=$objdump -DPROGRAM="$work/x86-claim.exe" -P "$check"
     echo "FAIL: a 64-bit program whose manifest says x86 passed the check"
     exit 1
 fi
-grep -q 'says processorArchitecture="x86", the program is amd64' <<<"$output" || {
+# cmake wraps the message where the paths in it make the lines long: read it as one line.
+grep -q 'says processorArchitecture="x86", the program is amd64' <<<"$(tr '\n' ' ' <<<"$output" | tr -s ' ')" || {
     echo "FAIL: unexpected message: $output"
     exit 1
 }

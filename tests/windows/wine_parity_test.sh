@@ -48,14 +48,17 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The same tree for each side. INCBIN "../../examples/ship.bin" of examples/sprites.asm is
-# relative to quillo's folder, so the programs stand two levels below the examples.
+# The same tree for each side, the programs two levels below the examples. INCBIN
+# "examples/ship.bin" of examples/sprites.asm is relative to quillo's folder, which holds the
+# examples' data as the build tree and the installed layouts do.
 fixtures=()
 for source in "$tree"/tests/data/e2e/*.asm; do fixtures+=("$(basename "$source" .asm)"); done
 for side in linux windows; do
     mkdir -p "$work/$side/tools €/bin" "$work/$side/fixtures €" "$work/$side/current €" "$work/$side/account €"
     cp "$tree"/tests/data/e2e/*.asm "$work/$side/fixtures €/"
     cp -r "$tree/examples" "$work/$side/examples"
+    mkdir -p "$work/$side/tools €/bin/examples"
+    cp "$tree/examples/ship.bin" "$work/$side/tools €/bin/examples/"
     cp "$tree/tests/data/e2e/errors.asm" "$work/$side/account €/"
     # The program folder's demo.asm and a decoy in the current folder: the two differ.
     printf '        ORG 9000\r\n        DEFB 1\r\n' > "$work/$side/tools €/bin/demo.asm"

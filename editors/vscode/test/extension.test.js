@@ -100,17 +100,26 @@ test('the problem matcher reads the error lines of quillo-run', () => {
     const quilloRun = process.env.QUILLO_RUN;
     assert.ok(quilloRun && fs.existsSync(quilloRun), 'QUILLO_RUN names quillo-run (ctest sets it)');
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-matcher-'));
-    const source = path.join(folder, 'game.asm');
-    fs.writeFileSync(source, '        ORG 8000\n        LDX A,5\n        NOP\n');
-    const run = spawnSync(quilloRun, [source], { encoding: 'utf8' });
     const matcher = manifest.contributes.problemMatchers[0];
     const pattern = new RegExp(matcher.pattern.regexp);
-    const found = run.stderr.split(/\r?\n/).map((line) => pattern.exec(line)).filter(Boolean);
-    assert.equal(found.length, 1, run.stderr);
-    const match = found[0];
-    assert.equal(match[matcher.pattern.file], source);
-    assert.equal(match[matcher.pattern.line], '2');
-    assert.equal(match[matcher.pattern.column], '9');
-    assert.equal(match[matcher.pattern.severity], 'error');
-    assert.match(match[matcher.pattern.message], /^Syntax Error\b/);
+    // An error at its token, and one at a line with no token to point at: the label table runs
+    // full (65535 labels) at a line that holds a label alone.
+    const labels = Array.from({ length: 65536 }, (_, i) => `L${i}:`).join('\n');
+    const cases = [
+        { text: '        ORG 8000\n        LDX A,5\n        NOP\n', line: '2', column: '9', message: /^Syntax Error\b/ },
+        { text: `        ORG 8000\n${labels}\n`, line: '65537', column: undefined, message: /^Too Many Labels$/ },
+    ];
+    for (const [index, expected] of cases.entries()) {
+        const source = path.join(folder, `game${index}.asm`);
+        fs.writeFileSync(source, expected.text);
+        const run = spawnSync(quilloRun, [source], { encoding: 'utf8' });
+        const found = run.stderr.split(/\r?\n/).map((line) => pattern.exec(line)).filter(Boolean);
+        assert.equal(found.length, 1, run.stderr);
+        const match = found[0];
+        assert.equal(match[matcher.pattern.file], source);
+        assert.equal(match[matcher.pattern.line], expected.line);
+        assert.equal(match[matcher.pattern.column], expected.column);
+        assert.equal(match[matcher.pattern.severity], 'error');
+        assert.match(match[matcher.pattern.message], expected.message);
+    }
 });
