@@ -28,6 +28,21 @@ struct DiagnosticNote {
     int FileLine = 0;
 };
 
+// A replacement in a line as written: what a fix changes.
+struct TextEdit {
+    int32_t Line = -1;    // SourceLines index
+    int Column = 1;       // 1-based column in the line as written
+    int Length = 0;       // characters replaced; 0 inserts before Column
+    std::string NewText;
+};
+
+// What to write instead, as edits that a person (or an editor's quick fix) can apply; the
+// diagnostic is gone once they are.
+struct DiagnosticFix {
+    std::string Title;  // "Write (IX+0FFH)"
+    std::vector<TextEdit> Edits;
+};
+
 struct Diagnostic {
     Severity Level = Severity::Error;
     int32_t Line = -1;    // SourceLines index; -1 when the run as a whole is meant
@@ -37,6 +52,9 @@ struct Diagnostic {
     std::string Detail;   // what is wrong and what to write instead; may be empty
     std::vector<DiagnosticNote> Notes;
     bool Suppressed = false;  // a fatal error that NOERROR kept out of the report, shown as a warning
+    std::string Class;        // a warning's class ("name-as-number"), its handle in -W options and
+                              // quillo-ignore(...); empty for the report's own errors
+    std::vector<DiagnosticFix> Fixes;
 };
 
 // Where a line's bytes went in pass 2, and the row of the table its statement was found at.

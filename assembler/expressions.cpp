@@ -42,10 +42,12 @@ int32_t HexDigitValue(std::string_view text)
     return static_cast<int32_t>(DigitOf(text.front()));
 }
 
-int32_t ParseHex(const RunState& state, std::string_view text)
+namespace {
+
+int32_t ParseHexAt(int32_t locationCounter, std::string_view text)
 {
     if (text == "$")
-        return state.LocationCounter;
+        return locationCounter;
     // Only the last four digits can reach below 65536.
     if (text.size() > 4)
         text.remove_prefix(text.size() - 4);
@@ -53,6 +55,13 @@ int32_t ParseHex(const RunState& state, std::string_view text)
     for (char character : text)
         value = value * 16 + DigitOf(character);
     return static_cast<int32_t>(value & 0xFFFF);
+}
+
+}  // namespace
+
+int32_t ParseHex(const RunState& state, std::string_view text)
+{
+    return ParseHexAt(state.LocationCounter, text);
 }
 
 int32_t ParseBinary(std::string_view text)
@@ -108,6 +117,12 @@ void ReadTerm(std::string_view term, ExpressionReading& reading)
 
 int32_t EvaluateExpression(const RunState& state, std::string_view text, ExpressionReading* reading)
 {
+    return EvaluateExpressionAt(state, state.LocationCounter, text, reading);
+}
+
+int32_t EvaluateExpressionAt(const RunState& state, int32_t locationCounter, std::string_view text,
+                             ExpressionReading* reading)
+{
     text = text.substr(0, text.find(','));
 
     bool negated = !text.empty() && text.front() == '-';
@@ -155,11 +170,11 @@ int32_t EvaluateExpression(const RunState& state, std::string_view text, Express
 
     int32_t number;
     if (!term.empty() && term.back() == 'H')
-        number = ParseHex(state, term.substr(0, term.size() - 1));
+        number = ParseHexAt(locationCounter, term.substr(0, term.size() - 1));
     else if (!term.empty() && term.front() == '%')
         number = ParseBinary(term.substr(1));
     else
-        number = ParseHex(state, term);
+        number = ParseHexAt(locationCounter, term);
 
     uint32_t sum = static_cast<uint32_t>(number) + offset;
     return negated ? Wrapped(256u - sum) : Wrapped(sum);

@@ -10,6 +10,11 @@
 // what it read: the term, the operator and its offset, the label the term was found as.
 int32_t EvaluateExpression(const RunState& state, std::string_view text, ExpressionReading* reading = nullptr);
 
+// The same with "$" standing for locationCounter instead of the run's LocationCounter: an
+// expression read again after the run, as if at the address of its line.
+int32_t EvaluateExpressionAt(const RunState& state, int32_t locationCounter, std::string_view text,
+                             ExpressionReading* reading = nullptr);
+
 // An operand of the line being assembled: evaluated, and with RecordForTools set, kept in
 // Operands with what was read and where it stands in the line's statement field.
 int32_t EvaluateOperandRecorded(RunState& state, std::string_view text);

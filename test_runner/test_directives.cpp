@@ -87,10 +87,11 @@ struct ItemReader {
     int32_t Evaluate(std::string_view written)
     {
         const std::string text = DialectExpressionText(written);
-        if (Line >= 0 && static_cast<size_t>(Line) < State.LineCodes.size())
-            State.LocationCounter = State.LineCodes[static_cast<size_t>(Line)].Address;
+        const int32_t address = Line >= 0 && static_cast<size_t>(Line) < State.LineCodes.size()
+                                    ? State.LineCodes[static_cast<size_t>(Line)].Address
+                                    : State.LocationCounter;
         ExpressionReading reading;
-        const int32_t value = EvaluateExpression(State, text, &reading);
+        const int32_t value = EvaluateExpressionAt(State, address, text, &reading);
         if (reading.HasOperator() && reading.Length - reading.OperatorAt > 2)
             Warning(std::string(written) + " is read as " + text.substr(0, reading.OperatorAt + 2) +
                     ": one hexadecimal digit follows '" + text[reading.OperatorAt] + "'");
