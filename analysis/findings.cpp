@@ -23,16 +23,6 @@ ColumnSpan LabelSpanOf(const RunState& state, int32_t line)
     return LabelSpan(ScannedOf(state, line).Placed());
 }
 
-std::string HexWord(int32_t value)
-{
-    return Hex4(value) + "H";
-}
-
-std::string HexByte(int32_t value)
-{
-    return Hex2(value) + "H";
-}
-
 void PlaceInLine(Findings& findings, int32_t line, size_t offset, size_t length, int& column, int& width)
 {
     if (findings.PlacedLine != line) {

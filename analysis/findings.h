@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hex_text.h"
 #include "run_state.h"
 #include "scanned_line.h"
 
@@ -36,9 +37,6 @@ ScannedLine ScannedOf(const RunState& state, int32_t line);
 
 // The label of a line as written; Column 0 when it has none.
 ColumnSpan LabelSpanOf(const RunState& state, int32_t line);
-
-std::string HexWord(int32_t value);  // "1234H"
-std::string HexByte(int32_t value);  // "12H"
 
 // The columns as written under characters [offset, offset + length) of the line's statement.
 void PlaceInLine(Findings& findings, int32_t line, size_t offset, size_t length, int& column, int& width);

@@ -9,12 +9,6 @@
 
 namespace {
 
-// prefix is never empty. Most texts differ from it at the first character already.
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return !text.empty() && text[0] == prefix[0] && text.starts_with(prefix);
-}
-
 // Character at 1-based position p, or '\0' beyond the end.
 char At(std::string_view text, int p)
 {
@@ -155,7 +149,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
 // COND/ELSE/ENDC, and the statements that the ELSE branch suppresses.
 bool HandleConditional(RunState& state, std::string_view s)
 {
-    if (StartsWith(s, "COND ")) {
+    if (s.starts_with("COND ")) {
         state.CondState = 1;  // the condition is not evaluated: the first branch is always taken
         return true;
     }

@@ -22,3 +22,10 @@ inline char* WriteHexDigits(char* out, int32_t value, int count)
 
 std::string Hex2(int32_t value);  // low 8 bits, two digits
 std::string Hex4(int32_t value);  // low 16 bits, four digits
+
+// As messages and the summary write values: "12H" for a byte, "1234H" for a word.
+std::string HexByte(int32_t value);
+std::string HexWord(int32_t value);
+
+// A label's value for people: "1234H" for an address, eight digits where an EQU gave more.
+std::string LabelValueText(int32_t value);

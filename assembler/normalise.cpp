@@ -7,11 +7,6 @@
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The directives that act on the whole run are consumed here, from the statement field of
 // line, and the register jumps written without parentheses are given them.
 void ConsumeLoadTimeDirective(RunState& state, std::string& line)
@@ -23,7 +18,7 @@ void ConsumeLoadTimeDirective(RunState& state, std::string& line)
         return;
     // TITLE takes what follows it, whatever that is; the others stand alone.
     constexpr std::string_view Title = DirectiveText("TITLE");
-    if (StartsWith(statement, Title)) {
+    if (statement.starts_with(Title)) {
         SetProgramName(state, statement.substr(Title.size()));
         line.resize(LabelFieldWidth);
     } else if (const DirectiveWord* directive = FindDirective(statement);
@@ -57,7 +52,7 @@ namespace {
 // belonging to the last global label.
 void TakeLabel(RunState& state, std::string_view collected, std::string& label)
 {
-    if (!StartsWith(collected, ".")) {
+    if (!collected.starts_with(".")) {
         state.LastGlobalLabel.assign(collected);
         label.assign(collected);
     } else {

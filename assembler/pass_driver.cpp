@@ -16,11 +16,6 @@
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.starts_with(prefix);
-}
-
 // Whether a non-empty statement can be a directive, judged by its first letter; the
 // others go straight to the template lookup.
 bool MayBeDirective(std::string_view statement)
@@ -82,9 +77,9 @@ bool DispatchDirective(RunState& state, std::string_view field, std::string& sta
         return true;
     }
     // The file was taken, or reported, while the source was loaded.
-    if (StartsWith(statement, "INCLUDE "))
+    if (statement.starts_with("INCLUDE "))
         return false;
-    if (StartsWith(statement, "STRUCT ")) {
+    if (statement.starts_with("STRUCT ")) {
         DefineStructure(state, std::string_view(statement).substr(7));
         return false;
     }
@@ -214,7 +209,7 @@ void AssembleLineRecorded(RunState& state)
     if (code.Size == 0)
         return;
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
-    code.Reserved = StartsWith(field, "DEFS ") || StartsWith(field, "DS ");
+    code.Reserved = field.starts_with("DEFS ") || field.starts_with("DS ");
 }
 
 }  // namespace

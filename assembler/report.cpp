@@ -73,11 +73,6 @@ std::string ErrorMessage(const std::string& record)
 
 }  // namespace
 
-std::string HexValue(int32_t value)
-{
-    return Hex4(value) + "H";
-}
-
 void AddClosingSummaryLines(RunState& state)
 {
     RunSummary& summary = state.Summary;
@@ -108,9 +103,9 @@ void AddClosingSummaryLines(RunState& state)
     AddSummaryLine(state, "[CPU]=" + summary.Cpu);
     AddSummaryLine(state, "[ELAPSED]=" + summary.Elapsed);
     if (summary.Origin)
-        AddSummaryLine(state, "[ORG]=" + HexValue(*summary.Origin));
+        AddSummaryLine(state, "[ORG]=" + HexWord(*summary.Origin));
     if (summary.Entry)
-        AddSummaryLine(state, "[ENTRY]=" + HexValue(*summary.Entry));
+        AddSummaryLine(state, "[ENTRY]=" + HexWord(*summary.Entry));
     if (summary.ErrorLine)
         AddSummaryLine(state, "[ERRORLINE]=" + std::to_string(*summary.ErrorLine) + " " + summary.ErrorLineText);
     if (summary.FatalErrors != 0)
@@ -118,7 +113,7 @@ void AddClosingSummaryLines(RunState& state)
     if (summary.Warnings != 0)
         AddSummaryLine(state, "[WARNINGS]=" + std::to_string(summary.Warnings));
     if (summary.Size != 0)
-        AddSummaryLine(state, "[SIZE]=" + HexValue(summary.Size));
+        AddSummaryLine(state, "[SIZE]=" + HexWord(summary.Size));
     if (summary.Opcodes != 0)
         AddSummaryLine(state, "[OPCODES]=" + std::to_string(summary.Opcodes));
     if (summary.Labels != 0)
@@ -126,7 +121,7 @@ void AddClosingSummaryLines(RunState& state)
     if (summary.Structures != 0)
         AddSummaryLine(state, "[STRUCTURES]=" + std::to_string(summary.Structures));
     if (summary.Checksum)
-        AddSummaryLine(state, "[16ADDCHECKSUM]=" + HexValue(*summary.Checksum));
+        AddSummaryLine(state, "[16ADDCHECKSUM]=" + HexWord(*summary.Checksum));
 }
 
 std::optional<std::string> SummaryValueOf(std::string_view report, std::string_view key)

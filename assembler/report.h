@@ -13,9 +13,6 @@
 // error, and their lines "[CPU]=" ... "[16ADDCHECKSUM]=".
 void AddClosingSummaryLines(RunState& state);
 
-// "1234H", as the summary writes addresses and sizes.
-std::string HexValue(int32_t value);
-
 // The value of a report's "[KEY]=" summary line, as a reader of the report file finds it;
 // nothing when the report has no such line.
 std::optional<std::string> SummaryValueOf(std::string_view report, std::string_view key);

@@ -71,15 +71,6 @@ char LowerCase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerCase(a[i]) != LowerCase(b[i]))
-            return false;
-    return true;
-}
 
 // The entry of folder named component: itself when it exists, else the first entry,
 // in name order, that differs from it only in letter case; empty when none.
@@ -130,6 +121,16 @@ std::string ResolveOutputPath(const std::string& path)
 }
 
 }  // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerCase(a[i]) != LowerCase(b[i]))
+            return false;
+    return true;
+}
 
 std::string ResolveSourcePath(const std::string& path)
 {

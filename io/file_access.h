@@ -77,3 +77,7 @@ bool WriteFileReplacing(const std::string& path, const ByteProducer& produce);
 
 // Milliseconds of a monotonic clock.
 int64_t MillisecondClock();
+
+// Whether two names are the same letter for letter, A to Z matching a to z, as names on a
+// Windows disk are.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -37,17 +37,6 @@ FileSystem& RealFiles()
 
 namespace {
 
-char LowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerCase(x) == LowerCase(y); });
-}
-
 // The path with "/" as its only separator, empty and "." components dropped and ".."
 // taking away the component before it; absolute paths keep their leading "/".
 std::string LookupKey(std::string_view path)

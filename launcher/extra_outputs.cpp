@@ -58,14 +58,6 @@ std::string LowercaseHex4(int32_t value)
     return {digits[(value >> 12) & 15], digits[(value >> 8) & 15], digits[(value >> 4) & 15], digits[value & 15]};
 }
 
-// A label's value for people: four digits when it is an address, eight when an EQU went beyond.
-std::string ValueText(int32_t value)
-{
-    if (value >= 0 && value <= 0xFFFF)
-        return Hex4(value) + "H";
-    return Hex4(static_cast<int32_t>(static_cast<uint32_t>(value) >> 16)) + Hex4(value) + "H";
-}
-
 std::string AbsolutePath(const std::string& path)
 {
     std::error_code error;
@@ -362,7 +354,7 @@ std::string ListingText(const RunState& state, const fs::path& userFolder)
     for (int i : order) {
         std::string name = state.Labels.Names[static_cast<size_t>(i)];
         name.resize(widest + 2, ' ');
-        text += name + ValueText(state.Labels.Values[static_cast<size_t>(i)]) + "\n";
+        text += name + LabelValueText(state.Labels.Values[static_cast<size_t>(i)]) + "\n";
     }
     return text;
 }

@@ -28,21 +28,6 @@ int32_t WordAt(std::string_view image, size_t offset)
     return (ByteAt(image, offset) << 8) | ByteAt(image, offset + 1);
 }
 
-// "F1H". Appended rather than added, which gcc 12 misreads as an overlapping copy.
-std::string HexByte(uint8_t value)
-{
-    std::string text = Hex2(value);
-    text.push_back('H');
-    return text;
-}
-
-std::string HexWord(int32_t value)
-{
-    std::string text = Hex4(value);
-    text.push_back('H');
-    return text;
-}
-
 bool Fail(ImageInspection& inspection, const char* field, std::string problem)
 {
     inspection.Field = field;

@@ -6,6 +6,7 @@
 
 #include "extra_outputs.h"
 #include "file_access.h"
+#include "hex_text.h"
 #include "image_inspector.h"
 #include "instruction_table.h"
 #include "platform.h"
@@ -92,9 +93,9 @@ void PrintSummary(const Account& account, size_t warnings, std::ostream& out)
     line("processor", summary.Cpu);
     line("elapsed", summary.Elapsed + " s");
     if (summary.Origin)
-        line("origin", HexValue(*summary.Origin));
+        line("origin", HexWord(*summary.Origin));
     if (summary.Entry)
-        line("entry point", HexValue(*summary.Entry));
+        line("entry point", HexWord(*summary.Entry));
     if (summary.ErrorLine) {
         // The number counts over the include-expanded source: shown as the file and its line.
         const std::string location = LineLocation(account, *summary.ErrorLine);
@@ -106,7 +107,7 @@ void PrintSummary(const Account& account, size_t warnings, std::ostream& out)
     if (warnings != 0)
         line("warnings", std::to_string(warnings));
     if (summary.Size != 0)
-        line("code size", HexValue(summary.Size) + " (" + Counted(static_cast<size_t>(summary.Size & 0xFFFF), "byte", "bytes") + ")");
+        line("code size", HexWord(summary.Size) + " (" + Counted(static_cast<size_t>(summary.Size & 0xFFFF), "byte", "bytes") + ")");
     if (summary.Opcodes != 0)
         line("instructions", std::to_string(summary.Opcodes));
     if (summary.Labels != 0)
@@ -114,7 +115,7 @@ void PrintSummary(const Account& account, size_t warnings, std::ostream& out)
     if (summary.Structures != 0)
         line("structures", std::to_string(summary.Structures));
     if (summary.Checksum)
-        line("checksum", HexValue(*summary.Checksum));
+        line("checksum", HexWord(*summary.Checksum));
 }
 
 // Under the token: blanks, tabs copied so that the caret lines up, then "^~~~".
