@@ -1,7 +1,10 @@
 #include "findings.h"
 
+#include <algorithm>
+
 #include "hex_text.h"
 #include "records.h"
+#include "warning_classes.h"
 
 std::string_view FieldOf(const RunState& state, int32_t line)
 {
@@ -34,17 +37,36 @@ void PlaceInLine(Findings& findings, int32_t line, size_t offset, size_t length,
     width = span.Length;
 }
 
-Diagnostic* Report(Findings& findings, Severity level, int32_t line, size_t offset, size_t length, std::string message,
-                   std::string detail)
+Diagnostic* Report(Findings& findings, std::string_view warningClass, int32_t line, size_t offset, size_t length,
+                   std::string message, std::string detail)
 {
     RunState& state = findings.State;
     const size_t before = state.Diagnostics.size();
-    AddDiagnostic(state, level, line, message, detail);
+    const WarningClass* found = FindWarningClass(warningClass);
+    AddDiagnostic(state, found && found->ErrorByDefault ? Severity::Error : Severity::Warning, line, message, detail);
     if (state.Diagnostics.size() == before)
         return nullptr;
     Diagnostic& diagnostic = state.Diagnostics.back();
+    diagnostic.Class = warningClass;
     PlaceInLine(findings, line, offset, length, diagnostic.Column, diagnostic.Length);
     return &diagnostic;
+}
+
+void AddFix(Findings& findings, Diagnostic& diagnostic, std::string title, int32_t line, size_t offset, size_t length,
+            std::string text)
+{
+    int column = 0, width = 0;
+    PlaceInLine(findings, line, offset, std::max<size_t>(length, 1), column, width);
+    if (column == 0)
+        return;
+    AddFixAt(diagnostic, std::move(title), line, column, length == 0 ? 0 : width, std::move(text));
+}
+
+void AddFixAt(Diagnostic& diagnostic, std::string title, int32_t line, int column, int length, std::string text)
+{
+    DiagnosticFix& fix = diagnostic.Fixes.emplace_back();
+    fix.Title = std::move(title);
+    fix.Edits.push_back({line, column, length, std::move(text)});
 }
 
 void AddNote(Findings& findings, Diagnostic& diagnostic, int32_t line, size_t offset, size_t length,

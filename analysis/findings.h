@@ -41,10 +41,19 @@ ColumnSpan LabelSpanOf(const RunState& state, int32_t line);
 // The columns as written under characters [offset, offset + length) of the line's statement.
 void PlaceInLine(Findings& findings, int32_t line, size_t offset, size_t length, int& column, int& width);
 
-// A diagnostic for line, under characters [offset, offset + length) of its statement; null
-// when the run keeps no more diagnostics.
-Diagnostic* Report(Findings& findings, Severity level, int32_t line, size_t offset, size_t length, std::string message,
-                   std::string detail = {});
+// A warning of a class (an error for the classes that are errors by default) for line,
+// under characters [offset, offset + length) of its statement; null when the run keeps no
+// more diagnostics.
+Diagnostic* Report(Findings& findings, std::string_view warningClass, int32_t line, size_t offset, size_t length,
+                   std::string message, std::string detail = {});
+
+// A fix of the diagnostic: characters [offset, offset + length) of the line's statement, as
+// written, replaced by text (an empty span inserts it there).
+void AddFix(Findings& findings, Diagnostic& diagnostic, std::string title, int32_t line, size_t offset, size_t length,
+            std::string text);
+
+// The same with the span given in columns of the line as written (1-based).
+void AddFixAt(Diagnostic& diagnostic, std::string title, int32_t line, int column, int length, std::string text);
 
 // A note pointing at characters of line's statement (or at no line, for line -1).
 void AddNote(Findings& findings, Diagnostic& diagnostic, int32_t line, size_t offset, size_t length,

@@ -92,6 +92,67 @@ Width WidthOfOperand(const RunState& state, int row, int position)
     return Width::None;
 }
 
+namespace {
+
+// Characters that other assemblers read as operators, and this dialect as part of a name.
+constexpr std::string_view ForeignOperators = "*/<>&|^~!=";
+
+// The hexadecimal form of a decimal number as a person writes it: a leading 0 before a letter.
+std::string HexForm(uint32_t value, int digits)
+{
+    std::string hex = digits == 2 ? Hex2(static_cast<int32_t>(value)) : Hex4(static_cast<int32_t>(value));
+    if (hex[0] > '9')
+        hex.insert(0, "0");
+    return hex + "H";
+}
+
+// A decimal-looking number that fits bits as a decimal: the fix that writes it in hexadecimal.
+void OfferHexForm(Findings& findings, Diagnostic& diagnostic, const OperandView& operand, int bits)
+{
+    const std::string_view term = operand.Term();
+    if (!IsDecimalText(term) || term.size() < 2 || term.size() > 9)
+        return;
+    const unsigned long decimal = std::stoul(std::string(term));
+    if (decimal >= (1ul << bits))
+        return;
+    const std::string hex = HexForm(static_cast<uint32_t>(decimal), bits == 8 ? 2 : 4);
+    AddFix(findings, diagnostic, "Write decimal " + std::string(term) + " as " + hex, operand.Record->Line,
+           operand.Record->Offset + operand.Reading().TermStart, term.size(), hex);
+}
+
+// A name read as a number: what the dialect reads it as, and the labels near it.
+void ReportNameAsNumber(Findings& findings, const OperandView& operand, bool suggestNames)
+{
+    const OperandRecord& record = *operand.Record;
+    const ExpressionReading& reading = operand.Reading();
+    const std::string text(operand.Text);
+    const std::string term(operand.Term());
+    const std::string number = HexWord(ParseHex(findings.State, term));
+    const size_t foreign = term.find_first_of(ForeignOperators);
+    if (foreign != std::string::npos) {
+        // TABLE*2 or START>>8: one name to this dialect, which has only + and -.
+        std::string op(1, term[foreign]);
+        while (foreign + op.size() < term.size() && ForeignOperators.find(term[foreign + op.size()]) != std::string::npos)
+            op.push_back(term[foreign + op.size()]);
+        Report(findings, "name-as-number", record.Line, record.Offset + reading.TermStart, term.size(),
+               "the dialect has no " + op + " operator: " + term + " is read as one name, which is no label, so it is the number " +
+                   number,
+               "the only operators are + and -, each with one hexadecimal digit after it" +
+                   (text.size() == term.size() ? std::string() : "; " + text + " is " + HexWord(record.Value)) +
+                   "; work the value out and define it with EQU");
+        return;
+    }
+    Diagnostic* diagnostic =
+        Report(findings, "name-as-number", record.Line, record.Offset + reading.TermStart, term.size(),
+               term + " is not a defined label, so it is read as the number " + number,
+               "a name that is no label is read as hexadecimal digits, other letters counting 0" +
+                   (text.size() == term.size() ? std::string() : "; " + text + " is " + HexWord(record.Value)));
+    if (diagnostic && suggestNames)
+        SuggestLabels(findings, *diagnostic, term, record.Line, record.Offset + reading.TermStart, term.size());
+}
+
+}  // namespace
+
 bool CheckReading(Findings& findings, const OperandView& operand, bool suggestNames)
 {
     const OperandRecord& record = *operand.Record;
@@ -100,52 +161,49 @@ bool CheckReading(Findings& findings, const OperandView& operand, bool suggestNa
     const std::string text(operand.Text);
     if (reading.Quoted) {
         std::string detail = "a double quote does not make a character code in an expression";
-        if (text.size() == 3 && text.front() == '"' && text.back() == '"')
+        const bool oneCharacter = text.size() == 3 && text.front() == '"' && text.back() == '"';
+        if (oneCharacter)
             detail += ": write '" + std::string(1, text[1]) + "' for the code of " + std::string(1, text[1]) + " (" +
                       HexByte(static_cast<unsigned char>(text[1])) + ")";
-        Report(findings, Severity::Warning, line, record.Offset, text.size(),
-               text + " is read as the number " + HexWord(record.Value), detail);
+        Diagnostic* diagnostic = Report(findings, "text-as-number", line, record.Offset, text.size(),
+                                        text + " is read as the number " + HexWord(record.Value), detail);
+        if (diagnostic && oneCharacter)
+            AddFix(findings, *diagnostic, "Write '" + std::string(1, text[1]) + "'", line, record.Offset, text.size(),
+                   "'" + std::string(1, text[1]) + "'");
         return false;
     }
     const std::string term(operand.Term());
     if (reading.Form == ExpressionReading::TermForm::Name) {
-        Diagnostic* diagnostic =
-            Report(findings, Severity::Warning, line, record.Offset + reading.TermStart, term.size(),
-                   term + " is not a defined label, so it is read as the number " +
-                       HexWord(ParseHex(findings.State, term)),
-                   "a name that is no label is read as hexadecimal digits, other letters counting 0" +
-                       (text.size() == term.size() ? std::string() : "; " + text + " is " + HexWord(record.Value)));
-        if (diagnostic && suggestNames) {
-            std::string suggestion = DidYouMean(findings, term);
-            if (!suggestion.empty())
-                AddNote(findings, *diagnostic, -1, 0, 0, suggestion);
-        }
+        ReportNameAsNumber(findings, operand, suggestNames);
         return false;
     }
     const std::string_view offsetText = operand.OffsetText();
     const char op = operand.Operator();
     if (op != 0 && reading.LabelEntry != 0 && reading.Negated()) {
-        Report(findings, Severity::Warning, line, record.Offset, text.size(),
+        Report(findings, "negated-label", line, record.Offset, text.size(),
                text + " is " + HexByte(record.Value) + ": a negated label is 255 minus its value",
                "the offset after the label is not added");
     } else if (op != 0 && offsetText.size() > 1) {
         std::string read = text.substr(0, reading.OperatorAt + 1) + std::string(offsetText.substr(0, 1));
-        Report(findings, Severity::Warning, line, record.Offset + reading.OperatorAt + 1, offsetText.size(),
+        Report(findings, "offset-digits", line, record.Offset + reading.OperatorAt + 1, offsetText.size(),
                text + " is read as " + read + " (" + HexWord(record.Value) + ")",
                "only one digit follows '" + std::string(1, op) + "': \"" + std::string(offsetText.substr(1)) +
                    "\" is ignored; for a larger offset define the address with a label or EQU");
     } else if (op != 0 && offsetText.size() == 1 && !IsHexDigit(offsetText[0])) {
-        Report(findings, Severity::Warning, line, record.Offset + reading.OperatorAt + 1, 1,
+        Report(findings, "offset-digits", line, record.Offset + reading.OperatorAt + 1, 1,
                "the offset " + std::string(offsetText) + " is read as 0",
                "the offset after '" + std::string(1, op) + "' is one hexadecimal digit");
     }
     if (reading.Cut) {
         const bool binary = reading.Form == ExpressionReading::TermForm::Binary;
-        Report(findings, Severity::Warning, line, record.Offset + reading.TermStart, term.size(),
-               term + " is read as " + HexWord(record.Value),
-               std::string("only the last ") + (binary ? "sixteen binary" : "four hexadecimal") +
-                   " digits of a number count" +
-                   (IsDecimalText(term) ? " (numbers are hexadecimal: there is no decimal notation)" : ""));
+        Diagnostic* diagnostic =
+            Report(findings, "number-cut", line, record.Offset + reading.TermStart, term.size(),
+                   term + " is read as " + HexWord(record.Value),
+                   std::string("only the last ") + (binary ? "sixteen binary" : "four hexadecimal") +
+                       " digits of a number count" +
+                       (IsDecimalText(term) ? " (numbers are hexadecimal: there is no decimal notation)" : ""));
+        if (diagnostic && !binary)
+            OfferHexForm(findings, *diagnostic, operand, 16);
         return false;
     }
     return true;
@@ -160,9 +218,13 @@ void CheckWidth(Findings& findings, const OperandView& operand, Width width)
     if (width == Width::Word && reading.Negated() && reading.LabelEntry == 0) {
         int32_t meant = static_cast<int32_t>(
             (0x10000u - static_cast<uint32_t>(EvaluateExpression(findings.State, text.substr(1)))) & 0xFFFF);
-        Report(findings, Severity::Warning, record.Line, record.Offset, text.size(),
-               text + " is read as " + HexWord(value) + ", not " + HexWord(meant),
-               "'-' negates within 8 bits; for the 16-bit value write " + Hex4(meant) + "H");
+        Diagnostic* diagnostic =
+            Report(findings, "negation-8bit", record.Line, record.Offset, text.size(),
+                   text + " is read as " + HexWord(value) + ", not " + HexWord(meant),
+                   "'-' negates within 8 bits; for the 16-bit value write " + Hex4(meant) + "H");
+        if (diagnostic)
+            AddFix(findings, *diagnostic, "Write " + HexForm(static_cast<uint32_t>(meant), 4), record.Line, record.Offset,
+                   text.size(), HexForm(static_cast<uint32_t>(meant), 4));
         return;
     }
     if (Fits(value, width))
@@ -171,10 +233,13 @@ void CheckWidth(Findings& findings, const OperandView& operand, Width width)
     std::string stored = bits == 8 ? HexByte(value) : HexWord(value);
     std::string what = width == Width::Displacement ? "a displacement" : bits == 8 ? "a byte" : "16 bits";
     std::string hint = reading.LabelEntry == 0 ? DecimalHint(operand.Term(), bits) : std::string();
-    Report(findings, Severity::Warning, record.Line, record.Offset, text.size(),
-           text + " is " + (value > 0xFFFF || value < -0x8000 ? std::to_string(value) : HexWord(value)) +
-               ", too large for " + what + ": " + stored + " is stored",
-           hint.empty() ? "only the low " + std::to_string(bits) + " bits are kept" : hint);
+    Diagnostic* diagnostic =
+        Report(findings, bits == 8 ? "byte-cut" : "word-cut", record.Line, record.Offset, text.size(),
+               text + " is " + (value > 0xFFFF || value < -0x8000 ? std::to_string(value) : HexWord(value)) +
+                   ", too large for " + what + ": " + stored + " is stored",
+               hint.empty() ? "only the low " + std::to_string(bits) + " bits are kept" : hint);
+    if (diagnostic && reading.LabelEntry == 0 && !reading.HasOperator() && !reading.Negated())
+        OfferHexForm(findings, *diagnostic, operand, bits);
 }
 
 std::vector<std::pair<size_t, size_t>> CheckIndexedOperands(Findings& findings, int32_t line)
@@ -209,16 +274,22 @@ std::vector<std::pair<size_t, size_t>> CheckIndexedOperands(Findings& findings, 
             if (written[4] > '9')
                 written.insert(4, "0");
             flagged.emplace_back(at, at + operand.size());
-            Report(findings, Severity::Warning, line, at, operand.size(),
-                   std::string(operand) + " is no indexed operand, so it is read as the address " + address,
-                   "only (" + reg + "+d) is indexed, and d from 80H up counts back: for " + reg + "-" +
-                       std::string(amount) + " write " + written);
+            Diagnostic* diagnostic =
+                Report(findings, "indexed-form", line, at, operand.size(),
+                       std::string(operand) + " is no indexed operand, so it is read as the address " + address,
+                       "only (" + reg + "+d) is indexed, and d from 80H up counts back: for " + reg + "-" +
+                           std::string(amount) + " write " + written);
+            if (diagnostic)
+                AddFix(findings, *diagnostic, "Write " + written, line, at, operand.size(), written);
         } else if (blanks) {
             std::string written = "(" + reg + "+" + std::string(amount) + ")";
             flagged.emplace_back(at, at + operand.size());
-            Report(findings, Severity::Warning, line, at, operand.size(),
-                   std::string(operand) + " is no indexed operand, so it is read as the address " + address,
-                   "an indexed operand takes no blanks: write " + written);
+            Diagnostic* diagnostic =
+                Report(findings, "indexed-form", line, at, operand.size(),
+                       std::string(operand) + " is no indexed operand, so it is read as the address " + address,
+                       "an indexed operand takes no blanks: write " + written);
+            if (diagnostic)
+                AddFix(findings, *diagnostic, "Write " + written, line, at, operand.size(), written);
         }
     }
     return flagged;

@@ -47,7 +47,23 @@ std::vector<std::string_view> LabelNames(const RunState& state)
 
 }  // namespace
 
-std::string DidYouMean(Findings& findings, std::string_view name)
+std::string DidYouMean(const std::vector<std::string>& candidates)
+{
+    return candidates.empty() ? std::string() : "did you mean " + JoinAlternatives(candidates) + "?";
+}
+
+void SuggestLabels(Findings& findings, Diagnostic& diagnostic, std::string_view name, int32_t line, size_t offset,
+                   size_t length)
+{
+    const std::vector<std::string> near = NearLabels(findings, name);
+    if (near.empty())
+        return;
+    diagnostic.Notes.push_back({-1, 0, 0, DidYouMean(near), -1, 0});
+    for (const std::string& candidate : near)
+        AddFix(findings, diagnostic, "Write " + candidate, line, offset, length, candidate);
+}
+
+std::vector<std::string> NearLabels(Findings& findings, std::string_view name)
 {
     if (findings.SuggestionsMade++ >= MostSuggestions)
         return {};
@@ -63,7 +79,5 @@ std::string DidYouMean(Findings& findings, std::string_view name)
     }
     if (best.empty())
         best = Closest(name, LabelNames(state), 3);
-    if (best.empty())
-        return {};
-    return "did you mean " + JoinAlternatives(best) + "?";
+    return best;
 }

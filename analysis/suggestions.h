@@ -11,9 +11,17 @@
 // the name's length (two edits at least).
 std::vector<std::string> Closest(std::string_view name, const std::vector<std::string_view>& candidates, size_t count);
 
-// "did you mean A, B or C?" among the labels of the run; empty when none is near, or when
-// the run has had its share of searches.
-std::string DidYouMean(Findings& findings, std::string_view name);
+// The labels of the run nearest to name, best first (at most three); none when none is
+// near, or when the run has had its share of searches.
+std::vector<std::string> NearLabels(Findings& findings, std::string_view name);
+
+// "did you mean A, B or C?"; empty for no candidate.
+std::string DidYouMean(const std::vector<std::string>& candidates);
+
+// A note "did you mean ...?" on the diagnostic, and a fix for each candidate that writes it
+// over characters [offset, offset + length) of line's statement.
+void SuggestLabels(Findings& findings, Diagnostic& diagnostic, std::string_view name, int32_t line, size_t offset,
+                   size_t length);
 
 // "A, B or C".
 std::string JoinAlternatives(const std::vector<std::string>& names);

@@ -256,11 +256,14 @@ void ExplainOperands(Findings& findings, int32_t line, Diagnostic& diagnostic, s
     const bool registersOnly = std::none_of(accepted.begin(), accepted.end(), [](const std::string& form) {
         return form == "n" || form == "nn" || form == "e";
     });
-    if (!badText.empty() && badText.back() == ' ')
+    if (!badText.empty() && badText.back() == ' ') {
         detail = "the blank before ',' makes " + std::string(badText) + "an expression; write it without the blank";
-    else if (badText == "(IX)" || badText == "(IY)")
-        detail = std::string(badText) + " needs a displacement: write (" + std::string(badText.substr(1, 2)) + "+0)";
-    else if (written[static_cast<size_t>(culprit)] == "%X" && reading.Form == ExpressionReading::TermForm::Name && registersOnly)
+        AddFix(findings, diagnostic, "Drop the blank", line, bad.Offset + badText.size() - 1, 1, "");
+    } else if (badText == "(IX)" || badText == "(IY)") {
+        const std::string written = "(" + std::string(badText.substr(1, 2)) + "+0)";
+        detail = std::string(badText) + " needs a displacement: write " + written;
+        AddFix(findings, diagnostic, "Write " + written, line, bad.Offset, badText.size(), written);
+    } else if (written[static_cast<size_t>(culprit)] == "%X" && reading.Form == ExpressionReading::TermForm::Name && registersOnly)
         detail = std::string(badText) + " is not a register; the " + where + " of " + std::string(word) +
                  " here is one of " + list;
     else
@@ -269,6 +272,64 @@ void ExplainOperands(Findings& findings, int32_t line, Diagnostic& diagnostic, s
     diagnostic.Detail = detail;
 }
 
+bool IsIndexHalf(std::string_view text, char index)
+{
+    const char names[4][4] = {{'I', index, 'H', 0}, {'I', index, 'L', 0}, {'H', index, 0, 0}, {'L', index, 0, 0}};
+    for (const char* name : names)
+        if (text == name)
+            return true;
+    return false;
+}
+
+// What is wrong with the operands as a whole, before any one of them is looked at: two
+// index registers' halves in one instruction, an operand left out, a comma left out, the
+// one form the dialect cannot write. False when none of these is the trouble.
+bool ExplainOperandShape(Findings& findings, int32_t line, Diagnostic& diagnostic, std::string_view word,
+                         std::string_view field)
+{
+    const std::vector<Operand> typed = SplitOperands(field);
+    auto place = [&](size_t offset, size_t length) {
+        PlaceInLine(findings, line, offset, length, diagnostic.Column, diagnostic.Length);
+    };
+    if (typed.size() == 2) {
+        const auto [first, second] = std::pair(typed[0].Text, typed[1].Text);
+        if ((IsIndexHalf(first, 'X') && IsIndexHalf(second, 'Y')) || (IsIndexHalf(first, 'Y') && IsIndexHalf(second, 'X'))) {
+            place(typed[1].Offset, second.size());
+            diagnostic.Detail = "one instruction cannot mix the halves of IX and IY (" + std::string(first) + " and " +
+                                std::string(second) + "): both must be of one index register";
+            return true;
+        }
+    }
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (!typed[i].Text.empty() || typed.size() < 2)
+            continue;
+        const char* which = i == 0 ? "first" : i == 1 ? "second" : "third";
+        place(i == 0 ? typed[i].Offset : typed[i].Offset - 1, 1);
+        diagnostic.Detail = std::string("the ") + which + " operand of " + std::string(word) + " is missing";
+        return true;
+    }
+    if (typed.size() == 1) {
+        // "LD A 5": two operands with a blank between them where the comma belongs.
+        const std::string_view text = typed[0].Text;
+        const size_t blank = text.find(' ');
+        if (blank != std::string_view::npos && blank > 0 && blank + 1 < text.size()) {
+            place(typed[0].Offset + blank, 1);
+            const std::string meant = std::string(text.substr(0, blank)) + "," + std::string(text.substr(blank + 1));
+            diagnostic.Detail = "a comma is missing between " + std::string(text.substr(0, blank)) + " and " +
+                                std::string(text.substr(blank + 1)) + ": write " + std::string(word) + " " + meant;
+            AddFix(findings, diagnostic, "Write " + std::string(word) + " " + meant, line, typed[0].Offset + blank, 1, ",");
+            return true;
+        }
+    }
+    if (field == "OUT (C),0") {
+        place(typed[1].Offset, 1);
+        diagnostic.Detail = "the dialect reads the 0 after the comma as a value, and OUT has no form OUT (C),n, so the "
+                            "instruction OUT (C),0 cannot be written; write its bytes: DEFB 0EDH,71H";
+        AddFix(findings, diagnostic, "Write DEFB 0EDH,71H", line, 0, field.size(), "DEFB 0EDH,71H");
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -308,19 +369,28 @@ void ExplainSyntaxError(Findings& findings, const UnmatchedStatement& unmatched)
             diagnostic->Detail = std::string(encodedWord) + " takes no operand";
             return;
         }
-        ExplainOperands(findings, line, *diagnostic, encodedWord, encoded, field);
+        if (!ExplainOperandShape(findings, line, *diagnostic, encodedWord, field))
+            ExplainOperands(findings, line, *diagnostic, encodedWord, encoded, field);
         return;
     }
     if (encodedWord == "EQU") {
         diagnostic->Detail = "EQU takes its name on its own line, without a colon: NAME EQU value";
         PlaceInLine(findings, line, 0, 3, diagnostic->Column, diagnostic->Length);
+        for (const PlacedToken& token : ScannedOf(state, line).Placed())
+            if (token.Kind() == TokenKind::Colon)
+                AddFixAt(*diagnostic, "Drop the colon", line, static_cast<int>(token.Column) + 1, 1, "");
         return;
     }
     PlaceInLine(findings, line, 0, word.size(), diagnostic->Column, diagnostic->Length);
     std::string_view rest = word.size() < field.size() ? field.substr(word.size() + 1) : std::string_view();
+    if (word == "MACRO" || word == "ENDM" || FirstWord(rest) == "MACRO") {
+        diagnostic->Detail = "the dialect has no macros: MACRO and ENDM are no directives of it";
+        return;
+    }
     if (catalogue.Known.count(FirstWord(rest)) != 0 && !rest.empty()) {
         diagnostic->Detail = std::string(word) + " is not an instruction; a label needs its colon: " +
                              std::string(word) + ":";
+        AddFix(findings, *diagnostic, "Write " + std::string(word) + ":", line, word.size(), 0, ":");
         return;
     }
     for (const Alias& alias : Aliases) {
@@ -333,12 +403,12 @@ void ExplainSyntaxError(Findings& findings, const UnmatchedStatement& unmatched)
     std::vector<std::string> near = Closest(word, catalogue.Words, 3);
     std::string detail = "unknown instruction " + std::string(word);
     if (!near.empty()) {
-        detail += "; did you mean " + near[0];
-        for (size_t i = 1; i < near.size(); ++i)
-            detail += (i + 1 == near.size() ? " or " : ", ") + near[i];
-        detail += "?";
+        detail += "; " + DidYouMean(near);
+        for (const std::string& candidate : near)
+            AddFix(findings, *diagnostic, "Write " + candidate, line, 0, word.size(), candidate);
     } else if (rest.empty()) {
         detail += "; a label needs its colon: " + std::string(word) + ":";
+        AddFix(findings, *diagnostic, "Write " + std::string(word) + ":", line, word.size(), 0, ":");
     }
     diagnostic->Detail = detail;
 }

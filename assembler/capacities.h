@@ -7,6 +7,7 @@ inline constexpr int IncludeStackEntries = 129;  // main file + 128 nested inclu
 inline constexpr int IncludedNamesEntries = 2048;
 inline constexpr int SourceLinesEntries = 131072;  // filled from 0
 inline constexpr int CodeBufferEntries = 65792;    // filled from 0; 256 spare past 65535
+inline constexpr int CodeBytesMost = 65536;        // the code of one run: an image holds no more
 inline constexpr int InstructionTableEntries = 2048;
 inline constexpr int InstructionRowCount = 1792;
 inline constexpr int StructureTableEntries = 1024;

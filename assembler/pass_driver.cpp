@@ -181,6 +181,10 @@ void AssembleStatement(RunState& state)
         else
             EmitInstruction(state, row, field);
     }
+    // The write position wraps at the end of the line: code past 64 KiB would be written
+    // over the code at the start, and the image could not hold it.
+    if (state.EmittedSize > CodeBytesMost)
+        AddCapacityError(state, state.LineIndex, CodeBufferOverflow);
     state.LocationCounter &= 0xFFFF;
     state.CodeIndex &= 0xFFFF;
 }

@@ -130,6 +130,16 @@ std::string CaretLine(const std::string& text, int column, int length)
     return caret;
 }
 
+// " [-Wclass]" after a warning's header, " [-Werror=class]" when the options made it an error.
+std::string ClassSuffix(const Diagnostic& diagnostic)
+{
+    if (diagnostic.Class.empty())
+        return {};
+    const WarningClass* found = FindWarningClass(diagnostic.Class);
+    const bool madeError = diagnostic.Level == Severity::Error && !(found && found->ErrorByDefault);
+    return (madeError ? " [-Werror=" : " [-W") + diagnostic.Class + "]";
+}
+
 const char* LevelName(Severity level)
 {
     return level == Severity::Error ? "error" : "warning";
@@ -156,6 +166,7 @@ void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, std::
     std::string message = diagnostic.Message;
     if (!diagnostic.Detail.empty())
         message += ": " + diagnostic.Detail;
+    message += ClassSuffix(diagnostic);
     if (!IsLoadedLine(state, diagnostic.Line)) {
         // A table ran full past the loaded lines: the run as a whole is meant.
         err << DisplayPath(account.Source, account.WorkingFolder) << ": " << LevelName(diagnostic.Level) << ": "
@@ -209,7 +220,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         return NothingAssembled;
     }
     if (options.Help) {
-        out << RunUsage;
+        out << RunUsage();
         return RunClean;
     }
     if (options.Version) {
@@ -236,14 +247,24 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
         return NothingAssembled;
     }
 
-    // The same working folder as quillo's, so that INCBIN names are found alike.
-    SetWorkingFolderToProgramFolder();
+    // The same working folder as quillo's, so that INCBIN names are found alike; or the
+    // folder the program is to stand in.
+    if (options.ProgramFolder.empty()) {
+        SetWorkingFolderToProgramFolder();
+    } else {
+        fs::current_path(NativePath(options.ProgramFolder), error);
+        if (error) {
+            err << "quillo-run: --program-folder " << options.ProgramFolder << ": no such folder\n";
+            return NothingAssembled;
+        }
+    }
     auto state = std::make_unique<RunState>();
     account.State = state.get();
     AcceptCommandLine(*state, "@" + account.Source);
     LoadInstructionTable(*state);
     state->RecordForTools = true;
     AssembleAndAnalyse(*state);
+    ApplyWarningPolicy(*state, options.Warnings);
     if (!state->MainSourceLoaded) {
         err << "quillo-run: " << shownSource << ": cannot be read\n";
         return NothingAssembled;
@@ -281,8 +302,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     // The account comes first also where the two streams share one window.
     out.flush();
     for (const Diagnostic& diagnostic : state->Diagnostics)
-        if (diagnostic.Level == Severity::Error || !options.NoWarnings)
-            PrintDiagnostic(account, diagnostic, err);
+        PrintDiagnostic(account, diagnostic, err);
     if (!written.Image)
         err << "quillo-run: the image could not be written: " << DisplayPath(imagePath, account.WorkingFolder) << "\n";
     if (!state->NoLogFlag && !written.Report)
@@ -291,7 +311,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
 
     if (!written.Image || (!state->NoLogFlag && !written.Report) || !extrasWritten)
         return NothingAssembled;
-    if (errors > 0 || (options.WarningsAsErrors && warnings > 0))
+    if (errors > 0)
         return RunWithErrors;
     return RunClean;
 }

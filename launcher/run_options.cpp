@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
-const char* RunUsage =
+namespace {
+
+const char* Usage =
     "Usage: quillo-run [OPTIONS] SOURCE\n"
     "       quillo-run --inspect IMAGE [--bin FILE] [--hex FILE]\n"
     "Assembles the Z80 source file SOURCE as quillo does and writes the same cassette image\n"
@@ -29,10 +31,23 @@ const char* RunUsage =
     "                  addresses, size and checksum; assembles nothing. With --bin or\n"
     "                  --hex it takes the code out of a sound image\n"
     "                    quillo-run --inspect game.kqt --bin game.bin\n"
-    "  -w              show no warnings\n"
+    "  --program-folder DIR\n"
+    "                  run as if the program stood in DIR: relative INCBIN names are\n"
+    "                  looked for there instead of beside the programs\n"
+    "                    quillo-run --program-folder ~/game/bin game.asm\n"
+    "  -w              show no warnings (errors stay)\n"
     "                    quillo-run -w game.asm\n"
-    "  --werror        a warning makes the exit status 1\n"
+    "  -Werror         every warning is an error: the exit status is 1\n"
+    "                    quillo-run -Werror game.asm\n"
+    "  --werror        the same as -Werror\n"
     "                    quillo-run --werror game.asm\n"
+    "  -Wno-CLASS      no warnings of the class CLASS\n"
+    "                    quillo-run -Wno-byte-cut game.asm\n"
+    "  -Werror=CLASS   the warnings of CLASS are errors\n"
+    "                    quillo-run -Werror=offset-digits game.asm\n"
+    "  -Wno-error=CLASS\n"
+    "                  the class stays a warning, one that is an error by default too\n"
+    "                    quillo-run -Wno-error=name-as-number game.asm\n"
     "  --help          show this text and end\n"
     "  --version       show the version and end\n"
     "  --              ends the options: the next argument is the source\n"
@@ -43,8 +58,6 @@ const char* RunUsage =
     "under NOLOG, or a warning with --werror), 2 when nothing could be assembled (no source,\n"
     "an output not written). --inspect ends with 0 for a sound image, 1 for a damaged one.\n";
 
-namespace {
-
 struct FileOption {
     const char* Name;
     std::string RunOptions::*Field;
@@ -54,6 +67,26 @@ constexpr FileOption FileOptions[] = {
     {"--sym", &RunOptions::SymFile},      {"--lst", &RunOptions::ListingFile},
     {"--deps", &RunOptions::DepsFile},    {"--inspect", &RunOptions::InspectImage},
 };
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when argument is
+// not that option.
+bool TakeValue(const std::vector<std::string>& arguments, size_t& i, const std::string& name, std::string& value,
+               bool& valueGiven)
+{
+    const std::string& argument = arguments[i];
+    if (argument == name) {
+        valueGiven = i + 1 < arguments.size();
+        if (valueGiven)
+            value = arguments[++i];
+        return true;
+    }
+    if (argument.compare(0, name.size() + 1, name + "=") == 0) {
+        value = argument.substr(name.size() + 1);
+        valueGiven = true;
+        return true;
+    }
+    return false;
+}
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -109,32 +142,31 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
             options.Version = true;
             continue;
         }
-        if (argument == "-w") {
-            options.NoWarnings = true;
+        if (argument == "--werror") {
+            options.Warnings.AllErrors = true;
             continue;
         }
-        if (argument == "--werror") {
-            options.WarningsAsErrors = true;
+        if (IsWarningOption(argument)) {
+            if (!ParseWarningOption(argument, options.Warnings, problem))
+                return false;
+            continue;
+        }
+        std::string value;
+        bool valueGiven = false;
+        if (TakeValue(arguments, i, "--program-folder", value, valueGiven)) {
+            if (!valueGiven || value.empty()) {
+                problem = "--program-folder needs a folder";
+                return false;
+            }
+            options.ProgramFolder = value;
             continue;
         }
         const FileOption* found = nullptr;
-        std::string value;
-        bool valueGiven = false;
         for (const FileOption& option : FileOptions) {
-            std::string name = option.Name;
-            if (argument == name) {
+            if (TakeValue(arguments, i, option.Name, value, valueGiven)) {
                 found = &option;
-                if (i + 1 < arguments.size()) {
-                    value = arguments[++i];
-                    valueGiven = true;
-                }
-            } else if (argument.compare(0, name.size() + 1, name + "=") == 0) {
-                found = &option;
-                value = argument.substr(name.size() + 1);
-                valueGiven = true;
-            }
-            if (found)
                 break;
+            }
         }
         if (!found) {
             problem = "unknown option " + argument;
@@ -179,4 +211,18 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
         return false;
     }
     return CheckDistinctFiles(options, problem);
+}
+
+std::string RunUsage()
+{
+    std::string text = Usage;
+    text += "\nWarning classes (an error by default where marked *):\n";
+    for (const WarningClass& entry : WarningClasses()) {
+        std::string name = "  " + std::string(entry.Name) + (entry.ErrorByDefault ? " *" : "");
+        name.resize(std::max<size_t>(name.size() + 1, 24), ' ');
+        text += name + std::string(entry.Summary) + "\n";
+    }
+    text += "A comment holding quillo-ignore silences the warnings of its line, quillo-ignore(CLASS,...)\n"
+            "those of the classes named.\n";
+    return text;
 }

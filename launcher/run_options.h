@@ -4,17 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "warning_classes.h"
+
 struct RunOptions {
     std::string Source;            // the source to assemble; empty with --inspect alone
     bool Help = false, Version = false;
-    bool NoWarnings = false;       // -w
-    bool WarningsAsErrors = false; // --werror
+    WarningPolicy Warnings;        // -w, -Werror (and --werror), -Wno-CLASS, -Werror=CLASS, -Wno-error=CLASS
+    std::string ProgramFolder;     // --program-folder DIR: relative INCBIN names count from DIR
     std::string BinFile, HexFile, SymFile, ListingFile, DepsFile;  // empty: not asked for
     std::string InspectImage;      // --inspect IMAGE
 };
 
-// The text of --help: every option with an example.
-extern const char* RunUsage;
+// The text of --help: every option with an example, and the warning classes.
+std::string RunUsage();
 
 // False, with a one-line problem, when the arguments make no sense. With --help or
 // --version nothing else is required.

@@ -239,12 +239,26 @@ const std::vector<CapacityCase>& CapacityCases()
          {},
          1},
         {"ReservedSpacePast2Gigabytes",
-         // 32769 * FFFFH bytes: the emitted size wraps round to 80007FFFH.
+         // 32769 * FFFFH bytes: the emitted size wraps round to 80007FFFH. The second line
+         // already goes past the 64 KiB that one run's code may take.
          [](const TempFolder& f) { WriteMain(f, Lines(32769, [](int) { return " DEFS FFFF"; })); },
-         {},
+         {"1       Code Buffer Overflow"},
+         {"[FATALERRORS]=1"},
          {"[SIZE]=7FFFH"},
-         {},
          0x7FFF + 1},
+        {"CodeOf64KiBExactly", [](const TempFolder& f) { WriteMain(f, Lines(65536, [](int) { return " NOP"; })); },
+         {},
+         {"[SIZE]=0000H", "[OPCODES]=65536"},
+         {"[FATALERRORS]"},
+         1},
+        {"CodePast64KiB",
+         // The write position wraps at each line's end: the 65537th byte would be written over
+         // the first, and the summary would show one byte.
+         [](const TempFolder& f) { WriteMain(f, Lines(65537, [](int) { return " NOP"; })); },
+         {"65536   Code Buffer Overflow"},
+         {"[FATALERRORS]=1"},
+         {"[SIZE]=0001H"},
+         2},
         {"DefbPastTheCodeBuffer", [](const TempFolder& f) { WriteMain(f, " DEFS FFFF\n" + Defb(300) + "\n NOP\n"); },
          {"1       Code Buffer Overflow"},
          {},

@@ -55,12 +55,17 @@ TEST(RunOptionsTest, ParsesEveryOptionAndRejectsWhatMakesNoSense)
     RunOptions options;
     std::string problem;
     ASSERT_TRUE(ParseRunOptions({"-w", "--bin", "a.bin", "--hex=a.hex", "--sym", "a.sym", "--lst", "a.lst",
-                                 "--deps", "a.d", "--werror", "game.asm"},
+                                 "--deps", "a.d", "--werror", "-Wno-byte-cut", "-Werror=offset-digits",
+                                 "-Wno-error=name-as-number", "--program-folder", "bin", "game.asm"},
                                 options, problem))
         << problem;
     EXPECT_EQ("game.asm", options.Source);
-    EXPECT_TRUE(options.NoWarnings);
-    EXPECT_TRUE(options.WarningsAsErrors);
+    EXPECT_TRUE(options.Warnings.Silent);
+    EXPECT_TRUE(options.Warnings.AllErrors);
+    EXPECT_EQ(std::set<std::string>{"byte-cut"}, options.Warnings.Disabled);
+    EXPECT_EQ(std::set<std::string>{"offset-digits"}, options.Warnings.Errors);
+    EXPECT_EQ(std::set<std::string>{"name-as-number"}, options.Warnings.NotErrors);
+    EXPECT_EQ("bin", options.ProgramFolder);
     EXPECT_EQ("a.bin", options.BinFile);
     EXPECT_EQ("a.hex", options.HexFile);
     EXPECT_EQ("a.sym", options.SymFile);
@@ -92,6 +97,10 @@ TEST(RunOptionsTest, ParsesEveryOptionAndRejectsWhatMakesNoSense)
         {{"--inspect", "a.kqt", "a.asm"}, "--inspect reads an image and assembles nothing: give no source with it"},
         {{"--inspect", "a.kqt", "--deps", "a.d"},
          "--inspect takes only --bin and --hex: an image holds no symbols, lines or files"},
+        {{"-Wno-bytecut", "a.asm"}, "-Wno-bytecut: there is no warning class bytecut (quillo-run --help lists them)"},
+        {{"-Werror=", "a.asm"}, "-Werror=: there is no warning class  (quillo-run --help lists them)"},
+        {{"-Wall", "a.asm"}, "unknown option -Wall"},
+        {{"a.asm", "--program-folder"}, "--program-folder needs a folder"},
     };
     for (const Case& c : wrong) {
         EXPECT_FALSE(ParseRunOptions(c.Arguments, options, problem)) << c.Problem;
@@ -101,11 +110,15 @@ TEST(RunOptionsTest, ParsesEveryOptionAndRejectsWhatMakesNoSense)
 
 TEST(RunOptionsTest, UsageShowsEveryOptionWithAnExample)
 {
-    const std::string usage = RunUsage;
-    for (const char* option : {"--bin", "--hex", "--sym", "--lst", "--deps", "--inspect", "-w", "--werror"})
+    const std::string usage = RunUsage();
+    for (const char* option : {"--bin", "--hex", "--sym", "--lst", "--deps", "--inspect", "--program-folder", "-w",
+                               "-Werror", "--werror", "-Wno-byte-cut", "-Werror=offset-digits", "-Wno-error=name-as-number"})
         EXPECT_NE(std::string::npos, usage.find(std::string("quillo-run ") + option + " ")) << option;
     EXPECT_NE(std::string::npos, usage.find("-w              show no warnings"));
-    EXPECT_NE(std::string::npos, usage.find("--werror        a warning makes the exit status 1"));
+    EXPECT_NE(std::string::npos, usage.find("--werror        the same as -Werror"));
+    // Every class, with its summary.
+    for (const WarningClass& entry : WarningClasses())
+        EXPECT_NE(std::string::npos, usage.find(std::string(entry.Name))) << entry.Name;
 }
 
 // objcopy turns the HEX back into the binary, objdump reads its start address and srec_info

@@ -133,7 +133,7 @@ TEST(LauncherRunTest, FatalErrorsPointAtTheirFileLineAndStatement)
               "main.asm:5:16: error: file not found: nothing.bin: INCBIN names are relative to the folder of the "
               "assembler's program file, " +
                   QuilloFolder() +
-                  "\n"
+                  "; quillo-run --program-folder DIR looks for them in DIR instead\n"
                   "        INCBIN \"nothing.bin\"\n"
                   "               ^~~~~~~~~~~~~\n",
               run.Err);
@@ -330,7 +330,8 @@ TEST(LauncherAccountTest, NologAndNoerrorHideNothingFromTheAccount)
     EXPECT_EQ(0, lenient.Status);
     EXPECT_EQ("Assembled lenient.asm: no fatal errors in the report (NOERROR kept 1 error out of it), 1 warning\n",
               lenient.Out.substr(0, lenient.Out.find('\n') + 1));
-    EXPECT_EQ("lenient.asm:1:9: warning: Syntax Error: unknown instruction LDX; did you mean LD, LDD or LDI?\n"
+    EXPECT_EQ("lenient.asm:1:9: warning: Syntax Error: unknown instruction LDX; did you mean LD, LDD or LDI? "
+              "[-Wnoerror-kept]\n"
               "        LDX A,5\n"
               "        ^~~\n"
               "  note: NOERROR keeps this fatal error out of the report\n",
@@ -341,24 +342,49 @@ TEST(LauncherAccountTest, NologAndNoerrorHideNothingFromTheAccount)
 TEST(LauncherAccountTest, WarningsCanBeSilencedOrMadeFatal)
 {
     TempFolder folder;
-    // 100 is 100H: LD A takes its low byte, 00H.
-    folder.Write("trap.asm", "        LD A,100\n");
+    // 100 is 100H: LD A takes its low byte, 00H; 10H+12 is read as 10H+1.
+    folder.Write("trap.asm", "        LD A,100\n        LD B,10H+12\n");
     LauncherRun plain = RunLauncherIn(folder.Path(), {"trap.asm"});
     EXPECT_EQ(0, plain.Status);
-    EXPECT_EQ("trap.asm:1:14: warning: 100 is 0100H, too large for a byte: 00H is stored: numbers are hexadecimal: "
-              "100 is 100H, decimal 100 is written 64H\n"
-              "        LD A,100\n"
-              "             ^~~\n",
-              plain.Err);
-    EXPECT_NE(std::string::npos, plain.Out.find("  warnings:      1\n"));
+    const std::string byteCut = "trap.asm:1:14: warning: 100 is 0100H, too large for a byte: 00H is stored: numbers are "
+                                "hexadecimal: 100 is 100H, decimal 100 is written 64H [-Wbyte-cut]\n"
+                                "        LD A,100\n"
+                                "             ^~~\n";
+    const std::string offset = "trap.asm:2:18: warning: 10H+12 is read as 10H+1 (0011H): only one digit follows '+': "
+                               "\"2\" is ignored; for a larger offset define the address with a label or EQU "
+                               "[-Woffset-digits]\n"
+                               "        LD B,10H+12\n"
+                               "                 ^~\n";
+    EXPECT_EQ(byteCut + offset, plain.Err);
+    EXPECT_NE(std::string::npos, plain.Out.find("  warnings:      2\n"));
 
     LauncherRun silent = RunLauncherIn(folder.Path(), {"-w", "trap.asm"});
     EXPECT_EQ(0, silent.Status);
     EXPECT_EQ("", silent.Err);
 
+    // A class, or every class, made fatal: the header says error and names the option.
+    auto asError = [](std::string text, const std::string& warningClass) {
+        text.replace(text.find("warning:"), 8, "error:");
+        text.replace(text.find("[-W" + warningClass + "]"), warningClass.size() + 4, "[-Werror=" + warningClass + "]");
+        return text;
+    };
     LauncherRun strict = RunLauncherIn(folder.Path(), {"trap.asm", "--werror"});
     EXPECT_EQ(1, strict.Status);
-    EXPECT_EQ(plain.Err, strict.Err);
+    EXPECT_EQ(asError(byteCut, "byte-cut") + asError(offset, "offset-digits"), strict.Err);
+    LauncherRun one = RunLauncherIn(folder.Path(), {"-Werror=offset-digits", "trap.asm"});
+    EXPECT_EQ(1, one.Status);
+    EXPECT_EQ(byteCut + asError(offset, "offset-digits"), one.Err);
+    LauncherRun without = RunLauncherIn(folder.Path(), {"-Wno-byte-cut", "trap.asm"});
+    EXPECT_EQ(0, without.Status);
+    EXPECT_EQ(offset, without.Err);
+    LauncherRun unknown = RunLauncherIn(folder.Path(), {"-Wno-bytecut", "trap.asm"});
+    EXPECT_EQ(2, unknown.Status);
+
+    // On the line itself: every class, or the classes named.
+    folder.Write("ignored.asm", "        LD A,100 ; quillo-ignore\n        LD B,10H+12 ; quillo-ignore(byte-cut)\n");
+    LauncherRun ignored = RunLauncherIn(folder.Path(), {"ignored.asm"});
+    EXPECT_EQ(1u, std::count(ignored.Err.begin(), ignored.Err.end(), '^')) << ignored.Err;
+    EXPECT_NE(std::string::npos, ignored.Err.find("[-Woffset-digits]"));
 }
 
 // The outputs of quillo-run are those of quillo, byte for byte, on every fixture and example.

@@ -1,4 +1,5 @@
 ; COND never evaluates its operand.
+        ORG 0
 DEBUG   EQU 0
         COND 0          ; warning: 0 -- first branch is assembled
         NOP

@@ -1,4 +1,5 @@
 ; Definitions made again: the later one wins, and both places are named.
+        ORG 0
 START:  NOP
 LOOP:   NOP
 START:  NOP             ; warning: START -- defined again -- 0002H -- defined here first

@@ -1,4 +1,5 @@
 ; What is wrong, and where, for every statement that matches no instruction.
+        ORG 0
         MOVE A,B        ; error: MOVE -- did you mean LD?
         LDIRR           ; error: LDIRR -- did you mean LDIR
         LD Q,A          ; error: Q -- Q is not a register

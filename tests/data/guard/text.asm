@@ -1,4 +1,5 @@
 ; Text that a data directive drops or changes.
+        ORG 0
         DEFM "Score: 100"       ; warning: : -- dropped
         DEFM "Hi;there"         ; warning: ; -- comment
         DEFB "c"                ; warning: "c" -- 'c' -- 63H

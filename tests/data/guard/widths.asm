@@ -1,4 +1,5 @@
 ; Values cut to the width of their field.
+        ORG 0
 ZERO    EQU 0
         LD A,100        ; warning: 100 -- 00H is stored -- 64H
         LD BC,12345     ; warning: 12345 -- 2345H

@@ -1,0 +1,204 @@
+#include "program_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "expressions.h"
+#include "irregular_encodings.h"
+#include "operand_checks.h"
+#include "statement_checks.h"
+
+namespace {
+
+// Where a label table entry was last defined, by entry; -1 for none.
+std::vector<int32_t> LastDefinitions(const RunState& state)
+{
+    std::vector<int32_t> lines(static_cast<size_t>(state.Labels.Count) + 1, -1);
+    for (const LabelDefinition& definition : state.LabelDefinitions)
+        if (definition.Entry > 0 && definition.Entry <= state.Labels.Count)
+            lines[static_cast<size_t>(definition.Entry)] = definition.Line;
+    return lines;
+}
+
+// Whether a line after line emits or reserves bytes.
+bool CodeFollows(const RunState& state, int32_t line)
+{
+    for (size_t next = static_cast<size_t>(line) + 1; next < state.LineCodes.size(); ++next)
+        if (state.LineCodes[next].Size != 0)
+            return true;
+    return false;
+}
+
+// The image is one block from the first ORG's address: the bytes after an ORG load where
+// the code before them ends, whatever address the ORG gives.
+void CheckOrigins(Findings& findings)
+{
+    const RunState& state = findings.State;
+    for (const OperandRecord& record : state.Operands) {
+        if (record.Pass != 2 || RoleOf(FieldOf(state, record.Line), 0) != OperandRole::Origin)
+            continue;
+        if (&record != &state.Operands.front() && (&record)[-1].Line == record.Line)
+            continue;  // ORG reads its operand twice
+        const LineCode& code = state.LineCodes[static_cast<size_t>(record.Line)];
+        const int32_t given = record.Value & 0xFFFF;
+        const int32_t loads = (state.OriginAddress + code.CodeIndex) & 0xFFFF;
+        if (given == loads || !CodeFollows(state, record.Line))
+            continue;
+        Report(findings, "org-placement", record.Line, record.Offset, record.Reading.Length,
+               "ORG " + HexWord(given) + ": the code after it is assembled for " + HexWord(given) + ", but it loads at " +
+                   HexWord(loads),
+               "the image is one block from the first ORG (" + HexWord(state.OriginAddress) +
+                   ") on, in the order the code comes: an ORG changes the addresses of the labels that follow, not where "
+                   "their bytes go; fill the gap with DEFS to load the code where it is assembled for");
+    }
+}
+
+// Without ORG the labels count from 0, but the image loads at its default address: a
+// label's address used as a value (a jump, a call, a pointer) is then wrong. Relative jumps
+// and programs that use no label's address are not affected.
+void CheckMissingOrigin(Findings& findings)
+{
+    const RunState& state = findings.State;
+    if (state.OriginSeen)
+        return;
+    std::vector<bool> addressLabel(static_cast<size_t>(state.Labels.Count) + 1, false);
+    for (const LabelDefinition& definition : state.LabelDefinitions)
+        if (definition.Entry > 0 && definition.Entry <= state.Labels.Count)
+            addressLabel[static_cast<size_t>(definition.Entry)] =
+                !state.SourceLines.LabelFieldBlank(static_cast<size_t>(definition.Line));
+    for (const OperandRecord& record : state.Operands) {
+        const int32_t entry = record.Reading.LabelEntry;
+        if (record.Pass != 2 || entry <= 0 || !addressLabel[static_cast<size_t>(entry)] ||
+            IsRelativeJump(FieldOf(state, record.Line)))
+            continue;
+        const std::string name(state.Labels.Names[entry]);
+        Diagnostic* diagnostic =
+            Report(findings, "no-org", record.Line, record.Offset + record.Reading.TermStart, record.Reading.TermLength,
+                   "the program has no ORG: " + name + " is " + HexWord(state.Labels.Values[entry]) +
+                       ", but the image loads the code from " + HexWord(DefaultOriginAddress) + " on",
+                   "without ORG the labels count from 0000H; an ORG before the code gives the address it runs at");
+        for (size_t line = 0; diagnostic && line < state.LineCodes.size(); ++line) {
+            if (state.LineCodes[line].Size == 0)
+                continue;
+            AddFixAt(*diagnostic, "Begin the code with ORG " + HexWord(DefaultOriginAddress), static_cast<int32_t>(line),
+                     1, 0, "        ORG " + HexWord(DefaultOriginAddress) + "\n");
+            break;
+        }
+        return;
+    }
+}
+
+// The address wraps past FFFFH within a line, or between two lines.
+void CheckWrapAround(Findings& findings)
+{
+    const RunState& state = findings.State;
+    int64_t end = -1;  // where the code so far ends, 10000H when it ends exactly at FFFFH
+    for (size_t line = 0; line < state.LineCodes.size(); ++line) {
+        const LineCode& code = state.LineCodes[line];
+        const int32_t index = static_cast<int32_t>(line);
+        const std::string_view field = FieldOf(state, index);
+        if (FirstWord(field) == "ORG")
+            end = -1;
+        if (code.Size == 0)
+            continue;
+        const int64_t start = code.Address & 0xFFFF;
+        if (end == 0x10000 && start == 0) {
+            Report(findings, "address-wrap", index, 0, field.size(),
+                   "the code runs past FFFFH before this line: it is assembled at 0000H",
+                   "the line before it ends at FFFFH, and the addresses go on at 0000H");
+        } else if (start + code.Size > 0x10000) {
+            Report(findings, "address-wrap", index, 0, field.size(),
+                   "the code runs past FFFFH here: the addresses after it start again at 0000H",
+                   "this line begins at " + HexWord(code.Address) + " and takes " + std::to_string(code.Size) + " bytes");
+        }
+        end = start + code.Size;
+    }
+}
+
+// A label whose line pass 2 assembles at another address than pass 1 gave it.
+void CheckMovedLabels(Findings& findings, const std::vector<int32_t>& definitions)
+{
+    RunState& state = findings.State;
+    if (state.LineCodes.empty())
+        return;
+    for (int entry = 1; entry <= state.Labels.Count; ++entry) {
+        const int32_t line = definitions[static_cast<size_t>(entry)];
+        if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()))
+            continue;
+        const int32_t value = state.Labels.Values[entry];
+        const int32_t address = state.LineCodes[static_cast<size_t>(line)].Address & 0xFFFF;
+        if ((value & 0xFFFF) == address)
+            continue;
+        if (state.SourceLines.LabelFieldBlank(static_cast<size_t>(line)))
+            continue;  // an EQU
+        const std::string name(state.Labels.Names[entry]);
+        Diagnostic* diagnostic =
+            Report(findings, "moved-label", line, 0, 0,
+                   name + " is " + HexWord(value) + ", but its line is assembled at " + HexWord(address),
+                   "labels keep the address pass 1 gave them; a size or ORG above changed between the passes");
+        if (diagnostic) {
+            const ColumnSpan span = LabelSpanOf(state, line);
+            diagnostic->Column = span.Column;
+            diagnostic->Length = span.Length;
+        }
+        return;  // the first one tells the story
+    }
+}
+
+// Names that EQU, DEFS or ORG read in pass 1 before they were defined, or never defined.
+bool CheckFirstPassNames(Findings& findings, const std::vector<int32_t>& definitions)
+{
+    RunState& state = findings.State;
+    bool forward = false;
+    std::vector<OperandRecord> firstPass;
+    for (const OperandRecord& record : state.Operands) {
+        // ORG reads its operand twice: as the statement's expression, and again.
+        const bool again = !firstPass.empty() && firstPass.back().Line == record.Line &&
+                           firstPass.back().Offset == record.Offset;
+        if (record.Pass == 1 && !again)
+            firstPass.push_back(record);
+    }
+    for (OperandRecord& record : firstPass) {
+        const OperandRole role = RoleOf(FieldOf(state, record.Line), 0);
+        if (role != OperandRole::Equate && role != OperandRole::ReserveCount && role != OperandRole::Origin)
+            continue;
+        OperandView operand = ViewOf(state, record);
+        if (operand.Text.empty())
+            continue;
+        // Read again now that every label is known.
+        record.Value = EvaluateExpression(state, operand.Text, &record.Reading);
+        if (record.Reading.LabelEntry != 0) {
+            forward = true;
+            const std::string name(operand.Term());
+            const std::string what = role == OperandRole::Equate   ? "EQU keeps that value for the whole run"
+                                     : role == OperandRole::Origin ? "the addresses after this ORG follow from it"
+                                                                   : "DEFS reserves that many bytes in pass 1";
+            Diagnostic* diagnostic = Report(
+                findings, "forward-reference", record.Line, record.Offset + record.Reading.TermStart, name.size(),
+                name + " is defined below this line: pass 1 reads it here as the number " + HexWord(ParseHex(state, name)),
+                what + ", and the labels after this line keep the addresses it gave them; define " + name +
+                    " above its first use");
+            const int32_t definition = definitions[static_cast<size_t>(record.Reading.LabelEntry)];
+            if (diagnostic && definition >= 0) {
+                const ColumnSpan span = LabelSpanOf(state, definition);
+                diagnostic->Notes.push_back({definition, span.Column, span.Length, name + " is defined here", -1, 0});
+            }
+        } else if (role == OperandRole::Equate) {
+            // Pass 2 never reads an EQU again: the names it reads as numbers are checked here.
+            CheckReading(findings, operand);
+        }
+    }
+    return forward;
+}
+
+}  // namespace
+
+void CheckProgram(Findings& findings)
+{
+    const std::vector<int32_t> definitions = LastDefinitions(findings.State);
+    if (!CheckFirstPassNames(findings, definitions))
+        CheckMovedLabels(findings, definitions);
+    CheckOrigins(findings);
+    CheckMissingOrigin(findings);
+    CheckWrapAround(findings);
+}
