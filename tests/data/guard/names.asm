@@ -12,3 +12,5 @@ TABLE:  DEFB 1
 COUNT   EQU SIZ+1       ; error: SIZ -- 0000H
 LOOPS:  CALL .NEXT      ; error: .NEXT -- did you mean LOOPS.NEXT?
 .NEXT:  RET
+        LD HL,TABLE*2   ; error: TABLE*2 -- no * operator -- one name
+        LD A,TABLE>>8   ; error: TABLE>>8 -- no >> operator

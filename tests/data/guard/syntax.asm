@@ -12,3 +12,8 @@ START   LD A,1          ; error: START -- a label needs its colon: START:
         ENDS POINT      ; error: ENDS POINT -- takes no operand
 NAME:   EQU 5           ; error: EQU -- NAME EQU value
         NOP A           ; error: A -- NOP takes no operand
+        LD IXH,IYL      ; error: IYL -- cannot mix the halves of IX and IY
+        LD A,           ; error: , -- second operand of LD is missing
+        LD A 5          ; error:  -- a comma is missing between A and 5 -- LD A,5
+        OUT (C),0       ; error: 0 -- cannot be written -- DEFB 0EDH,71H
+        MACRO           ; error: MACRO -- no macros
