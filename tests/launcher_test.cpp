@@ -428,3 +428,30 @@ TEST(LauncherAccountTest, OutputsAreTheAssemblersOwn)
 }
 
 }  // namespace
+
+namespace {
+
+// --program-folder: relative INCBIN names count from the folder given, as if quillo stood
+// there; the image is what quillo makes from that folder.
+TEST(LauncherAccountTest, ProgramFolderIsWhereIncbinNamesCountFrom)
+{
+    TempFolder folder;
+    folder.Write("game/bin/sprite.bin", std::string("\x12\x34", 2));
+    folder.Write("game/src/game.asm", "        ORG 8000H\n        INCBIN \"sprite.bin\"\n");
+    LauncherRun found = RunLauncherIn(folder / "game/src", {"--program-folder", "../bin", "game.asm"});
+    EXPECT_EQ(0, found.Status) << found.Err;
+    EXPECT_NE(std::string::npos, found.Out.find("  code size:     0002H (2 bytes)\n")) << found.Out;
+    const std::string image = ReadFileBytes(folder / "game/src/game.kqt");
+    EXPECT_NE(std::string::npos, image.find(std::string("\x12\x34", 2)));
+
+    LauncherRun missing = RunLauncherIn(folder / "game/src", {"game.asm"});
+    EXPECT_EQ(1, missing.Status);
+    EXPECT_NE(std::string::npos, missing.Err.find("file not found: sprite.bin")) << missing.Err;
+    EXPECT_NE(std::string::npos, missing.Err.find("--program-folder DIR")) << missing.Err;
+
+    LauncherRun nowhere = RunLauncherIn(folder / "game/src", {"--program-folder", "../none", "game.asm"});
+    EXPECT_EQ(2, nowhere.Status);
+    EXPECT_EQ("quillo-run: --program-folder ../none: no such folder\n", nowhere.Err);
+}
+
+}  // namespace
