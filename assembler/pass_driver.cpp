@@ -117,29 +117,40 @@ void ReportSyntaxError(RunState& state, std::string_view statement)
         state.FirstErrorLine = state.LineIndex;
 }
 
+}  // namespace
+
+int BytesOfInstruction(const RunState& state, int row, InstructionBytes& bytes)
+{
+    int count = 0;
+    const PagePrefix& prefix = PagePrefixes[PageOfRow(row)];
+    for (int i = 0; i < prefix.Count; ++i)
+        bytes[count++] = prefix.Bytes[i];
+    std::array<int32_t, 3> stored;
+    const int storedCount = CodeBytesAfterPrefix(state, row, stored);
+    for (int i = 0; i < storedCount; ++i)
+        bytes[count++] = static_cast<uint8_t>(stored[i] & 0xFF);
+    return count;
+}
+
+namespace {
+
 void EmitInstruction(RunState& state, int row, std::string_view field)
 {
     state.OpcodeCount += 1;
     const int32_t address = state.LocationCounter;
 
-    uint8_t listed[5];
-    int listedCount = 0;
-    const PagePrefix& prefix = PagePrefixes[PageOfRow(row)];
-    for (int i = 0; i < prefix.Count; ++i) {
-        listed[listedCount++] = prefix.Bytes[i];
-        EmitByte(state, prefix.Bytes[i]);
-    }
-    std::array<int32_t, 3> stored;
-    const int storedCount = CodeBytesAfterPrefix(state, row, stored);
-    for (int i = 0; i < storedCount; ++i) {
-        StoreCodeByte(state, state.CodeIndex + i, stored[i]);
-        listed[listedCount++] = static_cast<uint8_t>(stored[i] & 0xFF);
-    }
+    InstructionBytes bytes;
+    const int count = BytesOfInstruction(state, row, bytes);
+    const int prefixCount = PagePrefixes[PageOfRow(row)].Count;
+    for (int i = 0; i < prefixCount; ++i)
+        EmitByte(state, bytes[i]);
+    for (int i = prefixCount; i < count; ++i)
+        StoreCodeByte(state, state.CodeIndex + i - prefixCount, bytes[i]);
     // A row of length 0 leaves its opcode where the next byte will go.
     AdvanceCounters(state, state.Instructions.Lengths[row]);
 
     if (state.Pass == 2)
-        AddListingLineFor(state, address, listed, listedCount, field);
+        AddListingLineFor(state, address, bytes.data(), count, field);
     if (state.RecordForTools && state.Pass == 2 && static_cast<size_t>(state.LineIndex) < state.LineCodes.size())
         state.LineCodes[state.LineIndex].Row = static_cast<uint16_t>(row);
 }

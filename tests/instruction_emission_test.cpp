@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "instruction_table.h"
+#include "irregular_encodings.h"
 #include "normalise.h"
 #include "pass_driver.h"
 #include "symbols.h"
@@ -97,11 +98,6 @@ std::string Joined(const std::string& mnemonic, const std::vector<std::string>& 
     for (size_t i = 0; i < operands.size(); ++i)
         text += (i == 0 ? " " : ",") + operands[i];
     return text;
-}
-
-bool IsRelativeJump(const std::string& text)
-{
-    return StartsWith(text, "JR ") || StartsWith(text, "DJNZ ");
 }
 
 int OperandCount(const std::string& text)

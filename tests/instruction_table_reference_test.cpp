@@ -11,6 +11,7 @@
 // two labels must be the bytes of the row that FindTemplate gives for the template.
 
 #include "instruction_table.h"
+#include "irregular_encodings.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,6 @@ const std::set<int> UnprovenExtendedOpcodes = {
 bool IsMarker(const std::string& text)
 {
     return StartsWith(text, "PREFIX ") || text == "CB";
-}
-
-bool IsRelativeJump(const std::string& text)
-{
-    return StartsWith(text, "JR ") || StartsWith(text, "DJNZ ");
 }
 
 int OperandCount(const std::string& text)

@@ -10,22 +10,17 @@
 #include <vector>
 
 #include "instruction_table.h"
+#include "pass_driver.h"
 #include "test_support.h"
 
 namespace {
 
-// The bytes the row gives, prefix first, with the operands the state holds.
+// The bytes the driver emits for the row, prefix first, with the operands the state holds.
 std::vector<int> BytesOfRow(const RunState& state, int row)
 {
-    std::vector<int> bytes;
-    const PagePrefix& prefix = PagePrefixes[PageOfRow(row)];
-    for (int i = 0; i < prefix.Count; ++i)
-        bytes.push_back(prefix.Bytes[i]);
-    std::array<int32_t, 3> after{};
-    int count = CodeBytesAfterPrefix(state, row, after);
-    for (int i = 0; i < count; ++i)
-        bytes.push_back(after[i] & 0xFF);
-    return bytes;
+    InstructionBytes bytes;
+    const int count = BytesOfInstruction(state, row, bytes);
+    return std::vector<int>(bytes.begin(), bytes.begin() + count);
 }
 
 // The bytes of the template without operands; empty when no row holds it.
