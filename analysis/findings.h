@@ -21,6 +21,8 @@ struct Findings {
     // The tokens of the line placed last: a line with many findings is placed once.
     int32_t PlacedLine = -1;
     std::vector<PlacedToken> PlacedTokens;
+    // By instruction table row: whether it is one the table keeps for itself (no mnemonic).
+    std::vector<bool> InternalRows;
 };
 
 // A person reads the first mistakes of a run and fixes them first: past these, the

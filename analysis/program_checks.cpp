@@ -35,7 +35,7 @@ void CheckOrigins(Findings& findings)
 {
     const RunState& state = findings.State;
     for (const OperandRecord& record : state.Operands) {
-        if (record.Pass != 2 || RoleOf(FieldOf(state, record.Line), 0) != OperandRole::Origin)
+        if (record.Pass != 2 || !FieldOf(state, record.Line).starts_with("ORG "))
             continue;
         if (&record != &state.Operands.front() && (&record)[-1].Line == record.Line)
             continue;  // ORG reads its operand twice
@@ -88,30 +88,38 @@ void CheckMissingOrigin(Findings& findings)
     }
 }
 
+// Whether an ORG stands between two lines (after first, before last).
+bool OriginBetween(const RunState& state, size_t first, size_t last)
+{
+    for (size_t line = first + 1; line < last; ++line)
+        if (FieldOf(state, static_cast<int32_t>(line)).starts_with("ORG "))
+            return true;
+    return false;
+}
+
 // The address wraps past FFFFH within a line, or between two lines.
 void CheckWrapAround(Findings& findings)
 {
     const RunState& state = findings.State;
-    int64_t end = -1;  // where the code so far ends, 10000H when it ends exactly at FFFFH
+    int64_t end = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
+    size_t previous = 0;
     for (size_t line = 0; line < state.LineCodes.size(); ++line) {
         const LineCode& code = state.LineCodes[line];
-        const int32_t index = static_cast<int32_t>(line);
-        const std::string_view field = FieldOf(state, index);
-        if (FirstWord(field) == "ORG")
-            end = -1;
         if (code.Size == 0)
             continue;
-        const int64_t start = code.Address & 0xFFFF;
-        if (end == 0x10000 && start == 0) {
-            Report(findings, "address-wrap", index, 0, field.size(),
+        const int32_t index = static_cast<int32_t>(line);
+        const int64_t start = code.Address;
+        if (end == 0x10000 && start == 0 && !OriginBetween(state, previous, line)) {
+            Report(findings, "address-wrap", index, 0, FieldOf(state, index).size(),
                    "the code runs past FFFFH before this line: it is assembled at 0000H",
                    "the line before it ends at FFFFH, and the addresses go on at 0000H");
         } else if (start + code.Size > 0x10000) {
-            Report(findings, "address-wrap", index, 0, field.size(),
+            Report(findings, "address-wrap", index, 0, FieldOf(state, index).size(),
                    "the code runs past FFFFH here: the addresses after it start again at 0000H",
                    "this line begins at " + HexWord(code.Address) + " and takes " + std::to_string(code.Size) + " bytes");
         }
         end = start + code.Size;
+        previous = line;
     }
 }
 

@@ -42,6 +42,8 @@ void CheckLineOperands(Findings& findings, int32_t line, const OperandRecord* fi
     std::vector<std::pair<size_t, size_t>> flagged;
     if (code.Row != 0 && field.find("(I") != std::string_view::npos)
         flagged = CheckIndexedOperands(findings, line);
+    const OperandRole firstRole = RoleOf(field, 0);
+    const OperandRole laterRole = firstRole == OperandRole::RelativeTarget ? OperandRole::Instruction : firstRole;
     int position = 0;
     for (const OperandRecord* record = first; record != end; ++record, ++position) {
         // ORG and ENTRY read their operand twice: as the statement's expression, and again.
@@ -53,7 +55,7 @@ void CheckLineOperands(Findings& findings, int32_t line, const OperandRecord* fi
         if (operand.Text.empty() && record->Reading.Length > 0)
             continue;  // not found in its line as written
         const int32_t value = record->Value;
-        const OperandRole role = RoleOf(field, position);
+        const OperandRole role = position == 0 ? firstRole : laterRole;
         switch (role) {
         case OperandRole::RelativeTarget: {
             if (code.Row == 0 || InsideAny(flagged, record->Offset))
@@ -249,9 +251,14 @@ void CheckConditional(Findings& findings, int32_t line, std::string_view field, 
 void CheckInternalRow(Findings& findings, int32_t line, const LineCode& code)
 {
     const RunState& state = findings.State;
-    const std::string_view form = state.Instructions.Templates[code.Row];
-    if (IsMnemonic(FirstWord(form)))
+    if (findings.InternalRows.empty()) {
+        findings.InternalRows.assign(InstructionRowCount + 1, false);
+        for (int row = 1; row <= InstructionRowCount; ++row)
+            findings.InternalRows[static_cast<size_t>(row)] = !IsMnemonic(FirstWord(state.Instructions.Templates[row]));
+    }
+    if (!findings.InternalRows[code.Row])
         return;
+    const std::string_view form = state.Instructions.Templates[code.Row];
     std::string bytes;
     for (uint32_t i = 0; i < code.Size && i < 4; ++i)
         bytes += (i == 0 ? "" : " ") + Hex2(state.CodeBuffer[static_cast<size_t>(code.CodeIndex) + i]);

@@ -3,7 +3,7 @@
 // never change the report or the image.
 #pragma once
 
-#include "large_blocks.h"
+#include <algorithm>
 
 #include <cstdint>
 #include <string>
@@ -58,18 +58,20 @@ struct Diagnostic {
 };
 
 // Where a line's bytes went in pass 2, and the row of the table its statement was found at.
+// Eight bytes a line: the fields are packed in two words of one type each, which every
+// compiler lays out alike.
 struct LineCode {
-    int32_t CodeIndex = 0;  // CodeBuffer position of its first byte
+    static constexpr uint32_t MostSize = 0xFFFF;  // a line of more bytes (past the 64 KiB a run may hold) shows this many
+
     // LocationCounter when pass 2 reached the line, before its bytes: the counter is
     // reduced to 16 bits at the end of every line, so it always fits.
-    uint16_t Address = 0;
-    uint16_t Row = 0;       // the instruction table row the line emitted; 0 for any other line
-    // One a line: 12 bytes rather than 16. Both bit fields are of one type, which every
-    // compiler packs into one word.
-    uint32_t Size : 31 = 0;     // bytes the line moved the counters by (a DEFS reserves without storing)
-    uint32_t Reserved : 1 = 0;  // the bytes were reserved by DEFS, not stored
+    uint32_t Address : 16 = 0;
+    uint32_t Size : 16 = 0;       // bytes the line moved the counters by (a DEFS reserves without storing)
+    uint32_t CodeIndex : 17 = 0;  // CodeBuffer position of its first byte (the buffer holds 65792)
+    uint32_t Row : 11 = 0;        // the instruction table row the line emitted; 0 for any other line
+    uint32_t Reserved : 1 = 0;    // the bytes were reserved by DEFS, not stored
 };
-static_assert(sizeof(LineCode) == 12);
+static_assert(sizeof(LineCode) == 8);
 
 // What the evaluator read of an expression, beside its value: an optionally negated term,
 // then at most one operator with its one-digit offset. Offsets count in the text as the
@@ -87,10 +89,10 @@ struct ExpressionReading {
     };
 
     uint32_t Length = 0;                 // characters read, up to the first ","
-    uint32_t TermStart = 0;              // 1 after a leading "-", else 0
     uint32_t TermLength = 0;             // trailing "#" left out
     uint32_t OperatorAt = NoOperator;    // the last "+" or "-" after the term's start
     int32_t LabelEntry = 0;              // the label table entry of the term, 0 for none
+    uint8_t TermStart = 0;               // 1 after a leading "-", else 0
     TermForm Form = TermForm::Empty;
     bool Cut = false;     // a number with more digits beyond its leading zeros than count (4, 16 in binary)
     bool Quoted = false;  // holds a double quote, which makes no character code
@@ -144,7 +146,9 @@ struct LineOrigin {
 // The loaded lines as written, with where each came from. The text is one block for the
 // whole source instead of one allocation a line: the files' blocks as read, and the few
 // lines copied on their own. A line stored again (an include file's first line takes its
-// INCLUDE line's place) leaves its old text unused.
+// INCLUDE line's place) leaves its old text unused. Where the lines came from is kept as
+// runs of consecutive lines of one file, which change only where an include begins or ends.
+// The records stay on the heap, in ordinary pages: a tool's run pays for what they hold.
 class RawLineStore {
 public:
     size_t size() const { return lines_.size(); }
@@ -158,7 +162,15 @@ public:
         return std::string_view(text_).substr(lines_[index].Offset, lines_[index].Length);
     }
 
-    const LineOrigin& Origin(size_t index) const { return lines_[index].From; }
+    LineOrigin Origin(size_t index) const
+    {
+        auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                    [](size_t at, const OriginRun& next) { return at < next.FirstIndex; });
+        if (run == runs_.begin())
+            return {};
+        --run;
+        return {run->File, run->FirstLine + static_cast<int>(index - run->FirstIndex)};
+    }
 
     void Store(size_t index, const LineOrigin& from, std::string_view line)
     {
@@ -182,40 +194,55 @@ public:
         return offset;
     }
 
-    // Line index is the length bytes at offset of the text appended.
+    // Line index is the length bytes at offset of the text appended. Lines come in order:
+    // index is the next line, or the last one stored, which it replaces.
     void StoreSpan(size_t index, const LineOrigin& from, size_t offset, size_t length)
     {
-        const Line line{from, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
-        if (index == lines_.size()) {
-            lines_.push_back(line);
-        } else {
-            if (index > lines_.size())
-                lines_.resize(index + 1);
-            lines_[index] = line;
-        }
+        if (index + 1 == lines_.size())
+            Resize(index);
+        if (index != lines_.size())
+            return;
+        lines_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+        const bool continues = !runs_.empty() && runs_.back().File == from.File &&
+                               runs_.back().FirstLine + static_cast<int64_t>(index - runs_.back().FirstIndex) == from.Line;
+        if (!continues)
+            runs_.push_back({static_cast<uint32_t>(index), from.File, from.Line});
     }
 
-    void Resize(size_t count) { lines_.resize(count); }
+    void Resize(size_t count)
+    {
+        if (count >= lines_.size())
+            return;
+        lines_.resize(count);
+        while (!runs_.empty() && runs_.back().FirstIndex >= count)
+            runs_.pop_back();
+    }
 
     // Room for lines and bytes of text, so that storing does not move them.
     void Reserve(size_t lines, size_t bytes)
     {
-        lines_.reserve(LargeReservation<Line>(lines));
+        lines_.reserve(lines);
         text_.reserve(bytes);
     }
 
     void Clear()
     {
         lines_.clear();
+        runs_.clear();
         text_.clear();
     }
 
 private:
     struct Line {
-        LineOrigin From;
         uint32_t Offset = 0;  // in text_
         uint32_t Length = 0;
     };
-    LargeVector<Line> lines_;
-    LargeText text_;
+    struct OriginRun {
+        uint32_t FirstIndex = 0;  // the run's first line
+        int File = 0;
+        int FirstLine = 0;        // its 1-based line number in the file
+    };
+    std::vector<Line> lines_;
+    std::vector<OriginRun> runs_;
+    std::string text_;
 };

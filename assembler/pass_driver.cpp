@@ -1,5 +1,6 @@
 #include "pass_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -220,7 +221,8 @@ void AssembleLineRecorded(RunState& state)
         return;  // no bytes
     const int32_t emittedBefore = state.EmittedSize;
     AssembleStatement(state);
-    code.Size = (static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore)) & 0x7FFFFFFFu;
+    code.Size = std::min((static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore)) & 0x7FFFFFFFu,
+                         LineCode::MostSize);
     if (code.Size == 0)
         return;
     std::string_view field = state.SourceLines.Statement(state.LineIndex);

@@ -118,7 +118,7 @@ struct RunState {
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
     RawLineStore RawLines;                // each loaded line as read and where it came from, parallel to SourceLines <- source_loading
     ScannedLineStore ScannedLines;        // each loaded line's tokens, parallel to SourceLines <- source_loading
-    LargeVector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
+    std::vector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data; the guard explains them and puts them in source order <- records, the guard
     std::vector<OperandRecord> Operands;  // the expressions the passes evaluated, with what each was read as <- expressions

@@ -167,8 +167,8 @@ private:
     [[gnu::always_inline]] void Emit(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
     {
         LineToken token;
-        token.Length = static_cast<uint32_t>(length);
-        token.Kind = static_cast<uint32_t>(kind);
+        token.Length = static_cast<uint16_t>(length);
+        token.Kind = static_cast<uint16_t>(kind);
         token.Kept = kept ? 1 : 0;
         token.Quoted = quoted ? 1 : 0;
         tokens_.push_back(token);
@@ -278,7 +278,7 @@ private:
             token.InLabel = 1;
             const TokenKind kind = token.KindOf();
             if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
-                token.Kind = static_cast<uint32_t>(TokenKind::Label);
+                token.Kind = static_cast<uint16_t>(TokenKind::Label);
         }
         if (text_) {
             char* start = text_->Statement->data() + textStart_;
@@ -330,9 +330,9 @@ private:
             while (next < tokens_.size() && tokens_[next].KindOf() == TokenKind::Blank)
                 ++next;
             if (next > first + 1 && next < tokens_.size() && IsWord(next, "EQU"))
-                tokens_[next].Kind = static_cast<uint32_t>(TokenKind::Mnemonic);
+                tokens_[next].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
             else
-                tokens_[first].Kind = static_cast<uint32_t>(TokenKind::Mnemonic);
+                tokens_[first].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
         }
     }
 

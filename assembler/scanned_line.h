@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "large_blocks.h"
 
 enum class TokenKind : uint8_t {
     Label,             // a word before the line's label colon: the label it defines
@@ -32,19 +31,20 @@ enum class TokenKind : uint8_t {
     Comment,           // from ';' or the end-of-file mark (code 26) to the end of the line
 };
 
-// Four bytes a token: the tools keep one for every token of a source.
+// Two bytes a token: the tools keep one for every token of a source. A run longer than a
+// token holds (a long comment, a long text) is several tokens of one kind.
 struct LineToken {
-    static constexpr uint32_t LongestToken = (1u << 25) - 1;  // a longer run is split into tokens of one kind
+    static constexpr uint16_t LongestToken = (1u << 9) - 1;
 
-    uint32_t Length : 25 = 0;  // characters as written
-    uint32_t Kind : 4 = 0;     // a TokenKind
-    uint32_t Kept : 1 = 0;     // a blank that the statement keeps (one blank outside double quotes, all of them inside)
-    uint32_t Quoted : 1 = 0;   // between double quotes: kept as written, not upper-cased
-    uint32_t InLabel : 1 = 0;  // before the label colon: its text makes the label, not the statement
+    uint16_t Length : 9 = 0;   // characters as written
+    uint16_t Kind : 4 = 0;     // a TokenKind
+    uint16_t Kept : 1 = 0;     // a blank that the statement keeps (one blank outside double quotes, all of them inside)
+    uint16_t Quoted : 1 = 0;   // between double quotes: kept as written, not upper-cased
+    uint16_t InLabel : 1 = 0;  // before the label colon: its text makes the label, not the statement
 
     TokenKind KindOf() const { return static_cast<TokenKind>(Kind); }
 };
-static_assert(sizeof(LineToken) == 4);
+static_assert(sizeof(LineToken) == 2);
 
 // Code 26 ends a line's text like a comment.
 inline constexpr char CommentMark = ';';
@@ -147,8 +147,8 @@ public:
 
     void Reserve(size_t lines, size_t tokens)
     {
-        first_.reserve(LargeReservation<uint32_t>(lines + 1));
-        tokens_.reserve(LargeReservation<LineToken>(tokens));
+        first_.reserve(lines + 1);
+        tokens_.reserve(tokens);
     }
 
     void Resize(size_t lines)
@@ -166,6 +166,7 @@ public:
     }
 
 private:
-    LargeVector<LineToken> tokens_;
-    LargeVector<uint32_t> first_;  // per line, its first token; one more at the end
+    // On the heap, in ordinary pages: a tool's run pays for what the tokens hold.
+    std::vector<LineToken> tokens_;
+    std::vector<uint32_t> first_;  // per line, its first token; one more at the end
 };

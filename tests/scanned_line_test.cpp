@@ -113,19 +113,31 @@ TEST(ScannedLine, LabelSpanLeavesBlanksAndTheColonOut)
     }
 }
 
-// Columns count bytes of any line, also one far longer than 64 KiB.
+// Columns count bytes of any line, also one far longer than 64 KiB; a run longer than a
+// token holds is several tokens of its kind, which still tile the line.
 TEST(ScannedLine, PlacesTokensOfVeryLongLines)
 {
     const std::string name(70000, 'x');
     const std::string line = "\tLD HL," + name + "+1 ;" + std::string(100000, '-');
     std::vector<LineToken> tokens;
     std::vector<PlacedToken> placed = PlacedOf(line, tokens);
-    ASSERT_EQ(placed.size(), 10u);
-    EXPECT_EQ(placed[5].Column, 7u);
-    EXPECT_EQ(placed[5].Length, 70000u);
-    EXPECT_EQ(placed[6].Column, 70007u);  // the "+"
-    EXPECT_EQ(placed[9].Kind(), TokenKind::Comment);
-    EXPECT_EQ(placed[9].Length, 100001u);
+    uint32_t column = 0, nameLength = 0, commentLength = 0;
+    const PlacedToken* plus = nullptr;
+    for (const PlacedToken& token : placed) {
+        EXPECT_EQ(column, token.Column);
+        column += token.Length;
+        if (token.Kind() == TokenKind::Name && token.Column >= 7)
+            nameLength += token.Length;
+        if (token.Kind() == TokenKind::Comment)
+            commentLength += token.Length;
+        if (token.Kind() == TokenKind::Operator)
+            plus = &token;
+    }
+    EXPECT_EQ(line.size(), column);
+    EXPECT_EQ(70000u, nameLength);
+    EXPECT_EQ(100001u, commentLength);
+    ASSERT_NE(nullptr, plus);
+    EXPECT_EQ(70007u, plus->Column);
     ColumnSpan offset = SpanInStatement(placed, 6 + 70000 + 1, 1);  // "LD HL," then the name and "+"
     EXPECT_EQ(offset.Column, 70009);
 }
