@@ -101,19 +101,26 @@ constexpr size_t CountBeforeConditions()
     return count;
 }
 
-constexpr std::array<const DirectiveWord*, CountBeforeConditions()> DirectivesBeforeConditions = [] {
-    std::array<const DirectiveWord*, CountBeforeConditions()> selected{};
+// Each with its first letter at hand: most statements differ from every one of them there.
+struct DirectiveBeforeConditions {
+    char First;
+    std::string_view Word;
+    std::string_view Meaning;
+};
+
+constexpr std::array<DirectiveBeforeConditions, CountBeforeConditions()> DirectivesBeforeConditions = [] {
+    std::array<DirectiveBeforeConditions, CountBeforeConditions()> selected{};
     size_t next = 0;
     for (const DirectiveWord& directive : Directives)
         if (directive.BeforeConditions)
-            selected[next++] = &directive;
+            selected[next++] = {directive.Word[0], directive.Word, directive.Meaning};
     return selected;
 }();
 
 constexpr uint32_t ImmediateFormLetters = [] {
     uint32_t letters = FirstLetterBit('R') | FirstLetterBit('I');  // RST, IM
-    for (const DirectiveWord* directive : DirectivesBeforeConditions)
-        letters |= FirstLetterBit(directive->Word[0]);
+    for (const DirectiveBeforeConditions& directive : DirectivesBeforeConditions)
+        letters |= FirstLetterBit(directive.First);
     return letters;
 }();
 
@@ -134,12 +141,12 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
         return true;
     }
     // A short name becomes the directive it stands for; the others pass through as written.
-    for (const DirectiveWord* directive : DirectivesBeforeConditions) {
-        if (s[0] == directive->Word[0] && StartsWithWord(s, directive->Word)) {
-            if (directive->Meaning.empty())
+    for (const DirectiveBeforeConditions& directive : DirectivesBeforeConditions) {
+        if (s[0] == directive.First && StartsWithWord(s, directive.Word)) {
+            if (directive.Meaning.empty())
                 result.assign(s);
             else
-                result.assign(directive->Meaning).append(s.substr(directive->Word.size()));
+                result.assign(directive.Meaning).append(s.substr(directive.Word.size()));
             return true;
         }
     }

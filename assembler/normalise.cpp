@@ -68,7 +68,10 @@ void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<Li
     result.assign(LabelFieldWidth, ' ');
     LineText text;
     text.Statement = &result;
-    ScanLine(line, tokens, &text);
+    if (state.RecordForTools)
+        ScanLine(line, tokens, &text);
+    else
+        ScanLineText(line, text);
     ConsumeLoadTimeDirective(state, result);
     if (text.LabelColons == 0)
         return;

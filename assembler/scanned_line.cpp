@@ -92,6 +92,9 @@ char UpperCase(char c)
     }
 }
 
+// KeepTokens: the tokens are kept (for the tools, or a caller that reads them); without
+// them the scan writes the line's text alone, by the same rules, for the assembler.
+template <bool KeepTokens>
 class Scanner {
 public:
     Scanner(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
@@ -109,6 +112,8 @@ public:
     void Scan()
     {
         tokens_.clear();
+        if (ScanBlankLine())
+            return;
         size_t i = 0;
         while (i < line_.size()) {
             const CharacterClass kind = ClassOf(line_[i]);
@@ -164,6 +169,24 @@ public:
     }
 
 private:
+    // A line of blanks, or of blanks and a comment, is the most common line of all: it has
+    // no statement and no label. False, with nothing done, for any other line.
+    bool ScanBlankLine()
+    {
+        size_t first = 0;
+        while (first < line_.size() && ClassOf(line_[first]) == CharacterClass::Blank)
+            ++first;
+        if (first < line_.size() && ClassOf(line_[first]) != CharacterClass::CommentStart)
+            return false;
+        if (first > 0)
+            EmitLong(TokenKind::Blank, first);
+        if (first < line_.size())
+            EmitLong(TokenKind::Comment, line_.size() - first);
+        if (text_)
+            text_->Statement->resize(textStart_);
+        return true;
+    }
+
     [[gnu::always_inline]] void Emit(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
     {
         LineToken token;
@@ -171,7 +194,8 @@ private:
         token.Kind = static_cast<uint16_t>(kind);
         token.Kept = kept ? 1 : 0;
         token.Quoted = quoted ? 1 : 0;
-        tokens_.push_back(token);
+        if constexpr (KeepTokens)
+            tokens_.push_back(token);
         collected_ += TextLengthOf(token);
         if (out_)
             out_ = WriteTokenText(token, line_.data() + column_, out_);
@@ -274,11 +298,13 @@ private:
             return;
         }
         labelTaken_ = collected_ > 0;
-        for (LineToken& token : tokens_) {
-            token.InLabel = 1;
-            const TokenKind kind = token.KindOf();
-            if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
-                token.Kind = static_cast<uint16_t>(TokenKind::Label);
+        if constexpr (KeepTokens) {
+            for (LineToken& token : tokens_) {
+                token.InLabel = 1;
+                const TokenKind kind = token.KindOf();
+                if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
+                    token.Kind = static_cast<uint16_t>(TokenKind::Label);
+            }
         }
         if (text_) {
             char* start = text_->Statement->data() + textStart_;
@@ -287,14 +313,36 @@ private:
             out_ = start;
         }
         Emit(TokenKind::Colon, 1);
-        tokens_.back().InLabel = 1;
         collected_ = 0;
-        statementStart_ = tokens_.size();
+        if constexpr (KeepTokens) {
+            tokens_.back().InLabel = 1;
+            statementStart_ = tokens_.size();
+        }
     }
 
     // After the scan: the statement keeps no blanks at its start or its end, and its first
     // word is the mnemonic, or the word after a name that EQU defines.
     void Settle()
+    {
+        if (text_) {
+            // The same blanks off the text written.
+            std::string& statement = *text_->Statement;
+            char* start = statement.data() + textStart_;
+            char* end = out_;
+            while (end > start && end[-1] == ' ')
+                --end;
+            char* from = start;
+            while (from < end && *from == ' ')
+                ++from;
+            if (from != start)
+                end = std::copy(from, end, start);
+            statement.resize(static_cast<size_t>(end - statement.data()));
+        }
+        if constexpr (KeepTokens)
+            SettleTokens();
+    }
+
+    void SettleTokens()
     {
         size_t first = statementStart_;
         for (; first < tokens_.size(); ++first) {
@@ -310,20 +358,6 @@ private:
                 token.Kept = 0;
             else if (TextLengthOf(token) > 0)
                 break;
-        }
-        if (text_) {
-            // The same blanks off the text written.
-            std::string& statement = *text_->Statement;
-            char* start = statement.data() + textStart_;
-            char* end = out_;
-            while (end > start && end[-1] == ' ')
-                --end;
-            char* from = start;
-            while (from < end && *from == ' ')
-                ++from;
-            if (from != start)
-                end = std::copy(from, end, start);
-            statement.resize(static_cast<size_t>(end - statement.data()));
         }
         if (first < tokens_.size() && tokens_[first].KindOf() == TokenKind::Name) {
             size_t next = first + 1;
@@ -366,7 +400,13 @@ private:
 
 void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
 {
-    Scanner(line, tokens, text).Scan();
+    Scanner<true>(line, tokens, text).Scan();
+}
+
+void ScanLineText(std::string_view line, LineText& text)
+{
+    std::vector<LineToken> none;
+    Scanner<false>(line, none, &text).Scan();
 }
 
 

@@ -61,6 +61,9 @@ struct LineText {
 // statement and label text.
 void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text = nullptr);
 
+// The same scan writing only the text, keeping no token: for a run that keeps no records.
+void ScanLineText(std::string_view line, LineText& text);
+
 // Characters a token adds to the statement (or, before the colon, to the label text).
 inline uint32_t TextLengthOf(const LineToken& token)
 {

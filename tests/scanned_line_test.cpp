@@ -265,6 +265,11 @@ TEST(ScannedLine, FormatsWhatTheCharacterRulesMake)
             continue;
         NormaliseScannedLine(*state, line, tokens, formatted);
         ASSERT_EQ(formatted, expected.Line) << "line: \"" << line << "\"";
+        // The tokens kept for the tools make the same statement.
+        ScanLine(line, tokens);
+        std::string statement;
+        AppendTokenText(line, tokens, false, statement);
+        ASSERT_EQ(statement, expected.Line.substr(40)) << "line: \"" << line << "\"";
         ASSERT_EQ(state->LastGlobalLabel, expected.LastGlobalLabel) << "line: \"" << line << "\"";
         ++compared;
     }
