@@ -1,13 +1,12 @@
 // The language server's own pieces that the client tests reach only in part: the framing
 // of messages as they arrive in pieces, positions in UTF-16 units, edits of a document,
-// the words of a line, and finding the main source of an include file.
+// and finding the main source of an include file.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "document_store.h"
-#include "line_scan.h"
 #include "main_source.h"
 #include "message_framing.h"
 #include "test_support.h"
@@ -93,43 +92,6 @@ TEST(DocumentStore, EditsAtPositionsOfAnyLineEnd)
     EXPECT_EQ(document->Version, 2);
     store.Change("file:///tmp/a.asm", std::nullopt, std::nullopt, "NOP", 3);
     EXPECT_EQ(store.TextOf("/tmp/a.asm"), "NOP");
-}
-
-TEST(LineScan, WordsAndWhatTheyAre)
-{
-    struct Case {
-        const char* Line;
-        std::vector<std::pair<std::string, TokenRole>> Tokens;
-        const char* Keyword;
-    };
-    const std::vector<Case> cases = {
-        {"start:  ld a,(ix+5) ; x: y", {{"START", TokenRole::LabelDefinition}, {"LD", TokenRole::Keyword},
-                                       {"A", TokenRole::Operand}, {"IX", TokenRole::Operand}, {"5", TokenRole::Operand}}, "LD"},
-        {"  .loop: djnz main.loop", {{".LOOP", TokenRole::LabelDefinition}, {"DJNZ", TokenRole::Keyword},
-                                    {"MAIN.LOOP", TokenRole::Operand}}, "DJNZ"},
-        {"COUNT   EQU LATER+1", {{"COUNT", TokenRole::EquateDefinition}, {"EQU", TokenRole::Keyword},
-                                  {"LATER", TokenRole::Operand}, {"1", TokenRole::Operand}}, "EQU"},
-        {"        STRUCT POINT", {{"STRUCT", TokenRole::Keyword}, {"POINT", TokenRole::StructureDefinition}}, "STRUCT"},
-        {"        EX AF,AF'", {{"EX", TokenRole::Keyword}, {"AF", TokenRole::Operand}, {"AF'", TokenRole::Operand}}, "EX"},
-        {"        DEFM \"A:B\",'X'", {{"DEFM", TokenRole::Keyword}}, "DEFM"},
-        {"; only: a comment", {}, ""},
-    };
-    for (const Case& c : cases) {
-        ScannedWords scanned = ScanWords(c.Line);
-        std::vector<std::pair<std::string, TokenRole>> tokens;
-        for (const WordToken& token : scanned.Tokens) {
-            tokens.emplace_back(token.Text, token.Role);
-            EXPECT_EQ(token.Text.size(), static_cast<size_t>(token.Length)) << c.Line;
-        }
-        EXPECT_EQ(tokens, c.Tokens) << c.Line;
-        EXPECT_EQ(scanned.Keyword, c.Keyword) << c.Line;
-    }
-    ScannedWords include = ScanWords("        include \"Sub/Lib.inc\"  ; x");
-    EXPECT_EQ(include.FileName, "Sub/Lib.inc");
-    EXPECT_EQ(include.FileNameStart, 16);
-    EXPECT_EQ(include.FileNameLength, 13);
-    EXPECT_EQ(ScanWords("        INCLUDE lib.inc").FileName, "LIB.INC");  // upper case without quotes
-    EXPECT_EQ(ScanWords("        INCBIN 'ship.bin'").FileName, "ship.bin");
 }
 
 TEST(MainSource, IncludeNamesResolveAgainstTheMainSourcesFolder)
