@@ -55,12 +55,8 @@ public:
 
     void Notify(const std::string& method, json params) { Handle(Message(method, std::move(params), 0)); }
 
-    // The request's answer, parsed.
-    json Request(const std::string& method, json params)
-    {
-        Handle(Message(method, std::move(params), ++lastId_));
-        return json::parse(LastAnswer, nullptr, false);
-    }
+    // Sends a request; its answer is then in LastAnswer.
+    void Request(const std::string& method, json params) { Handle(Message(method, std::move(params), ++lastId_)); }
 
     void ReleaseRetired() { server_.ReleaseRetired(); }
 
@@ -109,6 +105,7 @@ json Position(int line, int character) { return {{"line", line}, {"character", c
 // Places in a text where a request has something to answer: a name after CALL, JP or LD
 // (hover, definition, references, rename), and the lines that hold them.
 std::vector<std::pair<int, int>> NamePlaces(const std::vector<std::string_view>& lines, int wanted)
+
 {
     std::vector<std::pair<int, int>> places;
     const int step = std::max(1, static_cast<int>(lines.size()) / (wanted * 4));
@@ -140,9 +137,12 @@ void TimeRequests(Session& session, const std::string& uri, const std::vector<st
         for (int i = 0; i < count; ++i) {
             json request = params(i);
             auto started = std::chrono::steady_clock::now();
-            json answer = session.Request(method, std::move(request));
+            session.Request(method, std::move(request));
             timings.Wall.push_back(Milliseconds(std::chrono::steady_clock::now() - started));
-            if (answer.contains("error")) {
+            // QUILLO_BENCH_VERBOSE shows the first answer of each request.
+            if (i == 0 && std::getenv("QUILLO_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s: %.300s\n", what, session.LastAnswer.c_str());
+            if (json::parse(session.LastAnswer, nullptr, false).contains("error")) {
                 timings.Offered = false;
                 break;
             }
@@ -294,8 +294,10 @@ int main(int argc, char** argv)
     std::printf("  CPU time of the same: median %.1f ms, slowest %.1f ms\n", cpuTimes[cpuTimes.size() / 2],
                 cpuTimes.back());
     session.ReleaseRetired();
-    std::printf("requests on the open part (%zu lines):\n", LinesOf(parts[2]).size());
-    TimeRequests(session, uri, LinesOf(parts[2]), requests);
+    std::printf("requests on the open part (%zu lines):\n", LinesOf(parts[2]).size() + 1);
+    // The changes left one line more at the top of the part.
+    std::string changed = "        LD A,4\n" + parts[2];
+    TimeRequests(session, uri, LinesOf(changed), requests);
 
     // The whole source as one file: its analysis is the assembly of the file.
     std::string richUri = UriFromPath((folder / "one" / "labels.asm").string());
@@ -312,7 +314,8 @@ int main(int argc, char** argv)
     session.ReleaseRetired();
     std::printf("one file of %zu lines rich in labels: a change to fresh diagnostics (its assembly) median %.1f ms\n",
                 LinesOf(richSource).size(), assembly[assembly.size() / 2]);
-    TimeRequests(session, richUri, LinesOf(richSource), requests);
+    std::string richChanged = "        LD A,4\n" + richSource;
+    TimeRequests(session, richUri, LinesOf(richChanged), requests);
     fs::remove_all(folder);
     return 0;
 }

@@ -12,6 +12,10 @@ LineShape ShapeOf(const SourceLine& line)
     size_t column = 0;
     bool comment = false;
     for (const LineToken& token : line.Tokens) {
+        if (token.InLabel) {
+            column += token.Length;
+            continue;
+        }
         switch (token.KindOf()) {
         case TokenKind::Blank:
             break;

@@ -112,7 +112,7 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
         workspace_.SetFolder(protocol::WorkspaceFolderOf(params));
         if (params.contains("initializationOptions"))
             Configure(params["initializationOptions"]);
-        Respond(id, protocol::InitializeResult(QUILLO_VERSION));
+        Respond(id, protocol::TextOf(protocol::InitializeResult(QUILLO_VERSION)));
         initialized_ = true;
         return;
     }
@@ -126,7 +126,7 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     }
     if (method == "shutdown") {
         shutdown_ = true;
-        Respond(id, nullptr);
+        Respond(id, protocol::TextOf(nullptr));
         return;
     }
     try {
@@ -140,10 +140,10 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     }
 }
 
-json LanguageServer::Answer(const std::string& method, const json& params)
+protocol::JsonText LanguageServer::Answer(const std::string& method, const json& params)
 {
     if (method == "workspace/symbol")
-        return protocol::ToJson(WorkspaceSymbols(workspace_, params.value("query", "")));
+        return protocol::ToJsonText(WorkspaceSymbols(workspace_, params.value("query", "")));
 
     const bool whole = method == "textDocument/documentSymbol" || method == "textDocument/inlayHint" ||
                        method == "textDocument/codeAction" || method == "textDocument/foldingRange" ||
@@ -164,51 +164,52 @@ json LanguageServer::Answer(const std::string& method, const json& params)
                                                                                : protocol::ReadPosition(params.at("position")));
     if (!context) {
         if (method == "textDocument/completion")
-            return protocol::ToJson(protocol::CompletionList{});
-        return whole && method != "textDocument/semanticTokens/full/delta" ? json::array() : json(nullptr);
+            return protocol::TextOf(protocol::ToJson(protocol::CompletionList{}));
+        return protocol::TextOf(whole && !method.starts_with("textDocument/semanticTokens/") ? json::array()
+                                                                                            : json(nullptr));
     }
 
     if (method == "textDocument/hover") {
         std::optional<protocol::Hover> hover =
             selection && !selection->Empty() ? SelectionHover(*context, *selection) : Hover(*context);
-        return hover ? protocol::ToJson(*hover) : json(nullptr);
+        return protocol::TextOf(hover ? protocol::ToJson(*hover) : json(nullptr));
     }
     if (method == "textDocument/definition") {
         std::vector<protocol::Location> found = Definitions(*context);
-        return found.empty() ? json(nullptr) : protocol::ToJson(found);
+        return found.empty() ? protocol::TextOf(nullptr) : protocol::ToJsonText(found);
     }
     if (method == "textDocument/references") {
         bool declarations = params.value("context", json::object()).value("includeDeclaration", true);
-        return protocol::ToJson(References(*context, declarations));
+        return protocol::ToJsonText(References(*context, declarations));
     }
     if (method == "textDocument/completion")
-        return protocol::ToJson(Completion(*context));
+        return protocol::TextOf(protocol::ToJson(Completion(*context)));
     if (method == "textDocument/prepareRename") {
         PrepareAnswer prepared = PrepareRename(*context);
         if (!prepared.Refusal.empty())
             throw RequestRefused(prepared.Refusal);
-        return prepared.Prepared ? protocol::ToJson(*prepared.Prepared) : json(nullptr);
+        return protocol::TextOf(prepared.Prepared ? protocol::ToJson(*prepared.Prepared) : json(nullptr));
     }
     if (method == "textDocument/rename") {
         RenameAnswer renamed = Rename(*context, params.at("newName").get<std::string>());
         if (!renamed.Refusal.empty())
             throw RequestRefused(renamed.Refusal);
-        return protocol::ToJson(renamed.Edit);
+        return protocol::TextOf(protocol::ToJson(renamed.Edit));
     }
     if (method == "textDocument/documentSymbol")
-        return protocol::ToJson(DocumentSymbols(*context));
+        return protocol::ToJsonText(DocumentSymbols(*context));
     if (method == "textDocument/inlayHint")
-        return protocol::ToJson(
-            InlayHints(*context, protocol::ReadRange(params.at("range")), workspace_.Settings().TStateHints));
+        return protocol::TextOf(protocol::ToJson(
+            InlayHints(*context, protocol::ReadRange(params.at("range")), workspace_.Settings().TStateHints)));
     if (method == "textDocument/codeAction")
-        return protocol::ToJson(CodeActions(*context, protocol::ReadRange(params.at("range"))));
+        return protocol::TextOf(protocol::ToJson(CodeActions(*context, protocol::ReadRange(params.at("range")))));
     if (method == "textDocument/foldingRange")
-        return protocol::ToJson(FoldingRanges(*context));
+        return protocol::ToJsonText(FoldingRanges(*context));
     if (method == "textDocument/semanticTokens/full")
-        return protocol::ToJson(semanticTokens_.Full(*context));
+        return protocol::ToJsonText(semanticTokens_.Full(*context));
     if (method == "textDocument/semanticTokens/full/delta") {
         auto answer = semanticTokens_.Delta(*context, params.value("previousResultId", ""));
-        return std::visit([](const auto& tokens) { return protocol::ToJson(tokens); }, answer);
+        return std::visit([](const auto& tokens) { return protocol::ToJsonText(tokens); }, answer);
     }
     throw NoSuchMethod("no such method: " + method);
 }
@@ -264,9 +265,9 @@ void LanguageServer::Configure(const json& settings)
         Notify("window/showMessage", {{"type", 2}, {"message", problem}});
 }
 
-void LanguageServer::Respond(const json& id, json result)
+void LanguageServer::Respond(const json& id, const protocol::JsonText& result)
 {
-    Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+    send_(protocol::ResponseText(id, result));
 }
 
 void LanguageServer::RespondError(const json& id, int code, const std::string& message)

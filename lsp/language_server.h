@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol.h"
 #include "semantic_tokens.h"
 #include "workspace.h"
 
@@ -40,8 +41,8 @@ private:
     void HandleRequest(const json& id, const std::string& method, const json& params);
     void HandleNotification(const std::string& method, const json& params);
     // The answer to a request of the features; throws RequestRefused for one refused.
-    json Answer(const std::string& method, const json& params);
-    void Respond(const json& id, json result);
+    protocol::JsonText Answer(const std::string& method, const json& params);
+    void Respond(const json& id, const protocol::JsonText& result);
     void RespondError(const json& id, int code, const std::string& message);
     void Notify(const std::string& method, json params);
     void Send(const json& message);

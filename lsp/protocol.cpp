@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include <charconv>
+
 #include "text_positions.h"
 
 namespace protocol {
@@ -86,13 +88,6 @@ json ToJson(const Location& location)
     return {{"uri", location.Uri}, {"range", ToJson(location.Span)}};
 }
 
-json ToJson(const std::vector<Location>& locations)
-{
-    json list = json::array();
-    for (const Location& location : locations)
-        list.push_back(ToJson(location));
-    return list;
-}
 
 json ToJson(const WorkspaceEdit& edit)
 {
@@ -139,31 +134,7 @@ json ToJson(const Hover& hover)
     return {{"contents", {{"kind", "markdown"}, {"value", hover.Markdown}}}, {"range", ToJson(hover.Span)}};
 }
 
-json ToJson(const std::vector<DocumentSymbol>& symbols)
-{
-    json list = json::array();
-    for (const DocumentSymbol& symbol : symbols) {
-        json item = {{"name", symbol.Name},
-                     {"kind", symbol.Kind},
-                     {"range", ToJson(symbol.Whole)},
-                     {"selectionRange", ToJson(symbol.Selection)}};
-        if (!symbol.Detail.empty())
-            item["detail"] = symbol.Detail;
-        list.push_back(std::move(item));
-    }
-    return list;
-}
 
-json ToJson(const std::vector<SymbolInformation>& symbols)
-{
-    json list = json::array();
-    for (const SymbolInformation& symbol : symbols)
-        list.push_back({{"name", symbol.Name},
-                        {"kind", symbol.Kind},
-                        {"location", ToJson(symbol.Where)},
-                        {"containerName", symbol.Container}});
-    return list;
-}
 
 json ToJson(const CompletionList& list)
 {
@@ -215,30 +186,201 @@ json ToJson(const std::vector<CodeAction>& actions)
     return list;
 }
 
-json ToJson(const std::vector<FoldingRange>& ranges)
-{
-    json list = json::array();
-    for (const FoldingRange& range : ranges)
-        list.push_back({{"startLine", range.StartLine}, {"endLine", range.EndLine}, {"kind", range.Kind}});
-    return list;
-}
 
-json ToJson(const SemanticTokens& tokens)
-{
-    return {{"resultId", tokens.ResultId}, {"data", tokens.Data}};
-}
 
-json ToJson(const SemanticTokensDelta& delta)
-{
-    json edits = json::array();
-    for (const SemanticTokensEdit& edit : delta.Edits)
-        edits.push_back({{"start", edit.Start}, {"deleteCount", edit.DeleteCount}, {"data", edit.Data}});
-    return {{"resultId", delta.ResultId}, {"edits", std::move(edits)}};
-}
 
 json ToJson(const PrepareRename& prepared)
 {
     return {{"range", ToJson(prepared.Span)}, {"placeholder", prepared.Placeholder}};
+}
+
+namespace {
+
+// JSON text written as it goes. Text that is no UTF-8 has its bad bytes replaced, as the
+// server's other messages have.
+class Writer {
+public:
+    Writer& Raw(std::string_view text)
+    {
+        out_.append(text);
+        return *this;
+    }
+
+    Writer& Number(int64_t value)
+    {
+        char digits[24];
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        out_.append(digits, end);
+        return *this;
+    }
+
+    Writer& String(std::string_view text)
+    {
+        out_.push_back('"');
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80) {
+                const size_t length = Utf8Length(text, i);
+                if (length == 0) {
+                    out_.append("\\ufffd");
+                    ++i;
+                } else {
+                    out_.append(text.substr(i, length));
+                    i += length;
+                }
+                continue;
+            }
+            if (c == '"' || c == '\\') {
+                out_.push_back('\\');
+                out_.push_back(static_cast<char>(c));
+            } else if (c < 0x20) {
+                static const char Digits[] = "0123456789abcdef";
+                out_.append("\\u00");
+                out_.push_back(Digits[c >> 4]);
+                out_.push_back(Digits[c & 15]);
+            } else {
+                out_.push_back(static_cast<char>(c));
+            }
+            ++i;
+        }
+        out_.push_back('"');
+        return *this;
+    }
+
+    Writer& Position(const protocol::Position& position)
+    {
+        return Raw("{\"line\":").Number(position.Line).Raw(",\"character\":").Number(position.Character).Raw("}");
+    }
+
+    Writer& Range(const protocol::Range& range)
+    {
+        return Raw("{\"start\":").Position(range.Start).Raw(",\"end\":").Position(range.End).Raw("}");
+    }
+
+    Writer& Location(const protocol::Location& location)
+    {
+        return Raw("{\"uri\":").String(location.Uri).Raw(",\"range\":").Range(location.Span).Raw("}");
+    }
+
+    Writer& Numbers(const std::vector<uint32_t>& numbers)
+    {
+        out_.push_back('[');
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (i > 0)
+                out_.push_back(',');
+            Number(numbers[i]);
+        }
+        out_.push_back(']');
+        return *this;
+    }
+
+    // A list: each item written by write, with commas between.
+    template <class Items, class Write>
+    Writer& List(const Items& items, Write write)
+    {
+        out_.push_back('[');
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first)
+                out_.push_back(',');
+            first = false;
+            write(item);
+        }
+        out_.push_back(']');
+        return *this;
+    }
+
+    JsonText Take() { return {std::move(out_)}; }
+
+private:
+    // Bytes of the valid UTF-8 sequence at i, 0 when there is none.
+    static size_t Utf8Length(std::string_view text, size_t i)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+        if (length == 0 || i + length > text.size())
+            return 0;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return 0;
+        return length;
+    }
+
+    std::string out_;
+};
+
+}  // namespace
+
+JsonText TextOf(const json& value)
+{
+    return {value.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+std::string ResponseText(const json& id, const JsonText& result)
+{
+    std::string text = "{\"jsonrpc\":\"2.0\",\"id\":" + TextOf(id).Text + ",\"result\":";
+    text.append(result.Text).push_back('}');
+    return text;
+}
+
+JsonText ToJsonText(const std::vector<Location>& locations)
+{
+    Writer writer;
+    writer.List(locations, [&](const Location& location) { writer.Location(location); });
+    return writer.Take();
+}
+
+JsonText ToJsonText(const std::vector<DocumentSymbol>& symbols)
+{
+    Writer writer;
+    writer.List(symbols, [&](const DocumentSymbol& symbol) {
+        writer.Raw("{\"name\":").String(symbol.Name).Raw(",\"kind\":").Number(symbol.Kind);
+        writer.Raw(",\"range\":").Range(symbol.Whole).Raw(",\"selectionRange\":").Range(symbol.Selection);
+        if (!symbol.Detail.empty())
+            writer.Raw(",\"detail\":").String(symbol.Detail);
+        writer.Raw("}");
+    });
+    return writer.Take();
+}
+
+JsonText ToJsonText(const std::vector<SymbolInformation>& symbols)
+{
+    Writer writer;
+    writer.List(symbols, [&](const SymbolInformation& symbol) {
+        writer.Raw("{\"name\":").String(symbol.Name).Raw(",\"kind\":").Number(symbol.Kind);
+        writer.Raw(",\"location\":").Location(symbol.Where).Raw(",\"containerName\":").String(symbol.Container);
+        writer.Raw("}");
+    });
+    return writer.Take();
+}
+
+JsonText ToJsonText(const std::vector<FoldingRange>& ranges)
+{
+    Writer writer;
+    writer.List(ranges, [&](const FoldingRange& range) {
+        writer.Raw("{\"startLine\":").Number(range.StartLine).Raw(",\"endLine\":").Number(range.EndLine);
+        writer.Raw(",\"kind\":").String(range.Kind).Raw("}");
+    });
+    return writer.Take();
+}
+
+JsonText ToJsonText(const SemanticTokens& tokens)
+{
+    Writer writer;
+    writer.Raw("{\"resultId\":").String(tokens.ResultId).Raw(",\"data\":").Numbers(tokens.Data).Raw("}");
+    return writer.Take();
+}
+
+JsonText ToJsonText(const SemanticTokensDelta& delta)
+{
+    Writer writer;
+    writer.Raw("{\"resultId\":").String(delta.ResultId).Raw(",\"edits\":");
+    writer.List(delta.Edits, [&](const SemanticTokensEdit& edit) {
+        writer.Raw("{\"start\":").Number(edit.Start).Raw(",\"deleteCount\":").Number(edit.DeleteCount);
+        writer.Raw(",\"data\":").Numbers(edit.Data).Raw("}");
+    });
+    writer.Raw("}");
+    return writer.Take();
 }
 
 json SemanticTokensLegend()

@@ -192,21 +192,30 @@ Settings ReadSettings(const json& settings);
 std::string WorkspaceFolderOf(const json& params);
 
 // ---- Writing answers
+// An answer as JSON text. The long lists (symbols, semantic tokens, folding ranges,
+// locations) are written straight to text, without a tree of values first.
+struct JsonText {
+    std::string Text;
+};
+JsonText TextOf(const json& value);
+// A response to the request id, around its result.
+std::string ResponseText(const json& id, const JsonText& result);
+
 json ToJson(const Position& position);
 json ToJson(const Range& range);
 json ToJson(const Location& location);
 json ToJson(const WorkspaceEdit& edit);
 json ToJson(const Diagnostic& diagnostic);
 json ToJson(const Hover& hover);
-json ToJson(const std::vector<DocumentSymbol>& symbols);
-json ToJson(const std::vector<SymbolInformation>& symbols);
+JsonText ToJsonText(const std::vector<DocumentSymbol>& symbols);
+JsonText ToJsonText(const std::vector<SymbolInformation>& symbols);
 json ToJson(const CompletionList& list);
 json ToJson(const std::vector<InlayHint>& hints);
 json ToJson(const std::vector<CodeAction>& actions);
-json ToJson(const std::vector<FoldingRange>& ranges);
-json ToJson(const std::vector<Location>& locations);
-json ToJson(const SemanticTokens& tokens);
-json ToJson(const SemanticTokensDelta& delta);
+JsonText ToJsonText(const std::vector<FoldingRange>& ranges);
+JsonText ToJsonText(const std::vector<Location>& locations);
+JsonText ToJsonText(const SemanticTokens& tokens);
+JsonText ToJsonText(const SemanticTokensDelta& delta);
 json ToJson(const PrepareRename& prepared);
 
 // The publishDiagnostics notification's parameters.

@@ -87,7 +87,7 @@ std::vector<protocol::DocumentSymbol> DocumentSymbols(const RequestContext& cont
 std::vector<protocol::SymbolInformation> WorkspaceSymbols(Workspace& workspace, const std::string& query)
 {
     std::vector<protocol::SymbolInformation> symbols;
-    std::set<std::tuple<std::string, int, std::string>> seen;
+    std::set<std::tuple<std::string, int, std::string, NameKind>> seen;  // a program included twice is listed once
     for (const Analysis* analysis : workspace.AllAnalyses()) {
         for (const Definition& definition : analysis->Definitions()) {
             if (!Matches(definition.Name, query))
@@ -95,7 +95,7 @@ std::vector<protocol::SymbolInformation> WorkspaceSymbols(Workspace& workspace, 
             auto [file, line] = analysis->PlaceOf(definition.LineIndex);
             const std::string& path = analysis->Files[file].Path;
             std::string uri = workspace.UriOf(path);
-            if (!seen.emplace(uri, line, definition.Name).second)
+            if (!seen.emplace(uri, line, definition.Name, definition.Kind).second)
                 continue;
             std::string_view text = analysis->State->RawLines[static_cast<size_t>(definition.LineIndex)];
             symbols.push_back({definition.Name, KindOf(definition.Kind),
