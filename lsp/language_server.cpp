@@ -313,7 +313,10 @@ void LanguageServer::DocumentChanged(const std::string& uri)
 
 void LanguageServer::AnalyseAndPublish()
 {
-    for (const std::string& mainKey : workspace_.ReanalyseStale())
+    Workspace::Reanalysed done = workspace_.ReanalyseStale();
+    for (const std::string& uri : done.Cleared)
+        Notify("textDocument/publishDiagnostics", protocol::DiagnosticsParams(uri, {}, std::nullopt));
+    for (const std::string& mainKey : done.MainKeys)
         Publish(mainKey);
 }
 

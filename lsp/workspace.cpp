@@ -127,16 +127,42 @@ void Workspace::Reanalyse(MainAnalysis& main)
     main.Stale = false;
 }
 
-std::vector<std::string> Workspace::ReanalyseStale()
+Workspace::Reanalysed Workspace::ReanalyseStale()
 {
-    std::vector<std::string> analysed;
+    Reanalysed done;
+    std::vector<std::string>& analysed = done.MainKeys;
     for (auto& [mainKey, analysis] : analyses_) {
         if (!analysis.Stale && analysis.Result)
             continue;
         Reanalyse(analysis);
         analysed.push_back(mainKey);
     }
-    return analysed;
+    // A document analysed alone that a main source includes now is analysed within it from
+    // now on; its own analysis goes, and the main source's diagnostics take its place.
+    for (auto& [documentKey, main] : mainOf_) {
+        if (PathKey(main) != documentKey)
+            continue;
+        for (const auto& [mainKey, analysis] : analyses_) {
+            if (mainKey != documentKey && analysis.Result && analysis.Result->FileOfKey(documentKey) >= 0) {
+                main = analysis.MainPath;
+                break;
+            }
+        }
+    }
+    std::set<std::string> used;
+    for (const auto& [document, main] : mainOf_)
+        used.insert(PathKey(main));
+    for (auto it = analyses_.begin(); it != analyses_.end();) {
+        if (used.count(it->first)) {
+            ++it;
+            continue;
+        }
+        done.Cleared.insert(it->second.PublishedUris.begin(), it->second.PublishedUris.end());
+        if (it->second.Result)
+            retired_.push_back(std::move(it->second.Result));
+        it = analyses_.erase(it);
+    }
+    return done;
 }
 
 Workspace::MainAnalysis* Workspace::Main(const std::string& mainKey)

@@ -50,8 +50,14 @@ public:
     void DocumentChanged(const std::string& uri);
     // Marks every analysis stale, and finds every document's main source again.
     void EverythingChanged();
-    // Analyses what is stale again; returns the keys of the main sources analysed.
-    std::vector<std::string> ReanalyseStale();
+    // Analyses what is stale again. An analysis that no open document needs any more goes
+    // (one made for a request about a document that is not open, a document's own analysis
+    // once a main source includes it), and the diagnostics it published with it.
+    struct Reanalysed {
+        std::vector<std::string> MainKeys;  // the main sources analysed, whose diagnostics are new
+        std::set<std::string> Cleared;      // documents whose diagnostics went with their analysis
+    };
+    Reanalysed ReanalyseStale();
     MainAnalysis* Main(const std::string& mainKey);
 
     // The fresh analysis that reads a document (the document alone when it is no one's include).

@@ -283,7 +283,7 @@ test('quillo.programFolder is where INCBIN names are found from; quillo.warnings
 
 // Every fixture of the guard and every example, each fix offered applied in turn: the
 // diagnostic it fixes goes, and no other comes.
-test('every quick fix offered removes its diagnostic and brings none', async () => {
+test('every quick fix offered removes its diagnostic and brings none', async (t) => {
     const source = process.env.QUILLO_SOURCE_DIR;
     assert.ok(source, 'QUILLO_SOURCE_DIR names the source tree (ctest sets it)');
     const guard = path.join(source, 'tests/data/guard');
@@ -330,5 +330,5 @@ test('every quick fix offered removes its diagnostic and brings none', async () 
         }
         assert.equal(await client.stop(), 0);
     }
-    test.diagnostic?.(`${applied} quick fixes applied`);
+    t.diagnostic(`${applied} quick fixes applied`);
 });
