@@ -45,10 +45,12 @@ class Session {
 public:
     Session()
         : server_([this](const std::string& body) {
-              if (body.find("publishDiagnostics") != std::string::npos)
+              // What an editor would read; only the start of it is kept here, so that the
+              // copy of a long answer does not count in its time.
+              if (std::string_view(body).substr(0, 100).find("publishDiagnostics") != std::string_view::npos)
                   ++Published;
               else
-                  LastAnswer = body;
+                  LastAnswer.assign(body, 0, std::min<size_t>(body.size(), 400));
           })
     {
     }
@@ -108,7 +110,7 @@ std::vector<std::pair<int, int>> NamePlaces(const std::vector<std::string_view>&
 
 {
     std::vector<std::pair<int, int>> places;
-    const int step = std::max(1, static_cast<int>(lines.size()) / (wanted * 4));
+    const int step = std::max(1, static_cast<int>(lines.size()) / (wanted * 40));
     for (int i = 0; i < static_cast<int>(lines.size()) && static_cast<int>(places.size()) < wanted; i += step) {
         std::string_view line = lines[i];
         for (std::string_view word : {"CALL ", "JP ", "JR NZ,", "DJNZ "}) {
@@ -142,12 +144,17 @@ void TimeRequests(Session& session, const std::string& uri, const std::vector<st
             // QUILLO_BENCH_VERBOSE shows the first answer of each request.
             if (i == 0 && std::getenv("QUILLO_BENCH_VERBOSE"))
                 std::fprintf(stderr, "%s: %.300s\n", what, session.LastAnswer.c_str());
-            if (json::parse(session.LastAnswer, nullptr, false).contains("error")) {
+            if (session.LastAnswer.find("\"error\":{\"code\"") != std::string::npos) {
                 timings.Offered = false;
                 break;
             }
         }
         timings.Print(what);
+        if (std::getenv("QUILLO_BENCH_VERBOSE"))
+            for (double ms : timings.Wall)
+                std::fprintf(stderr, " %.0f", ms);
+        if (std::getenv("QUILLO_BENCH_VERBOSE"))
+            std::fprintf(stderr, "\n");
     };
     auto at = [&](int i) {
         const auto& [line, character] = places[i % places.size()];

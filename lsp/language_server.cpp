@@ -265,9 +265,9 @@ void LanguageServer::Configure(const json& settings)
         Notify("window/showMessage", {{"type", 2}, {"message", problem}});
 }
 
-void LanguageServer::Respond(const json& id, const protocol::JsonText& result)
+void LanguageServer::Respond(const json& id, protocol::JsonText result)
 {
-    send_(protocol::ResponseText(id, result));
+    send_(protocol::ResponseText(id, std::move(result)));
 }
 
 void LanguageServer::RespondError(const json& id, int code, const std::string& message)

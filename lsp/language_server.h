@@ -42,7 +42,7 @@ private:
     void HandleNotification(const std::string& method, const json& params);
     // The answer to a request of the features; throws RequestRefused for one refused.
     protocol::JsonText Answer(const std::string& method, const json& params);
-    void Respond(const json& id, const protocol::JsonText& result);
+    void Respond(const json& id, protocol::JsonText result);
     void RespondError(const json& id, int code, const std::string& message);
     void Notify(const std::string& method, json params);
     void Send(const json& message);

@@ -62,8 +62,10 @@ bool InputWaiting()
 
 void WriteOutput(const std::string& body)
 {
-    std::string framed = FrameMessage(body);
-    std::fwrite(framed.data(), 1, framed.size(), stdout);
+    // The header, then the body as it is: a long answer is not copied once more.
+    std::string header = FrameHeader(body.size());
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -196,10 +196,16 @@ json ToJson(const PrepareRename& prepared)
 
 namespace {
 
+constexpr size_t ResponseRoom = 128;
+
 // JSON text written as it goes. Text that is no UTF-8 has its bad bytes replaced, as the
 // server's other messages have.
 class Writer {
 public:
+    // Room for about the bytes expected, and for the response around them: a long answer is
+    // written once, where a growing text would be copied and its pages touched again.
+    explicit Writer(size_t expected = 0) { out_.reserve(expected + ResponseRoom); }
+
     Writer& Raw(std::string_view text)
     {
         out_.append(text);
@@ -316,23 +322,24 @@ JsonText TextOf(const json& value)
     return {value.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-std::string ResponseText(const json& id, const JsonText& result)
+std::string ResponseText(const json& id, JsonText&& result)
 {
-    std::string text = "{\"jsonrpc\":\"2.0\",\"id\":" + TextOf(id).Text + ",\"result\":";
-    text.append(result.Text).push_back('}');
+    std::string text = std::move(result.Text);
+    text.insert(0, "{\"jsonrpc\":\"2.0\",\"id\":" + TextOf(id).Text + ",\"result\":");
+    text.push_back('}');
     return text;
 }
 
 JsonText ToJsonText(const std::vector<Location>& locations)
 {
-    Writer writer;
+    Writer writer(locations.size() * 160);
     writer.List(locations, [&](const Location& location) { writer.Location(location); });
     return writer.Take();
 }
 
 JsonText ToJsonText(const std::vector<DocumentSymbol>& symbols)
 {
-    Writer writer;
+    Writer writer(symbols.size() * 220);
     writer.List(symbols, [&](const DocumentSymbol& symbol) {
         writer.Raw("{\"name\":").String(symbol.Name).Raw(",\"kind\":").Number(symbol.Kind);
         writer.Raw(",\"range\":").Range(symbol.Whole).Raw(",\"selectionRange\":").Range(symbol.Selection);
@@ -345,7 +352,7 @@ JsonText ToJsonText(const std::vector<DocumentSymbol>& symbols)
 
 JsonText ToJsonText(const std::vector<SymbolInformation>& symbols)
 {
-    Writer writer;
+    Writer writer(symbols.size() * 220);
     writer.List(symbols, [&](const SymbolInformation& symbol) {
         writer.Raw("{\"name\":").String(symbol.Name).Raw(",\"kind\":").Number(symbol.Kind);
         writer.Raw(",\"location\":").Location(symbol.Where).Raw(",\"containerName\":").String(symbol.Container);
@@ -356,7 +363,7 @@ JsonText ToJsonText(const std::vector<SymbolInformation>& symbols)
 
 JsonText ToJsonText(const std::vector<FoldingRange>& ranges)
 {
-    Writer writer;
+    Writer writer(ranges.size() * 50);
     writer.List(ranges, [&](const FoldingRange& range) {
         writer.Raw("{\"startLine\":").Number(range.StartLine).Raw(",\"endLine\":").Number(range.EndLine);
         writer.Raw(",\"kind\":").String(range.Kind).Raw("}");
@@ -366,7 +373,7 @@ JsonText ToJsonText(const std::vector<FoldingRange>& ranges)
 
 JsonText ToJsonText(const SemanticTokens& tokens)
 {
-    Writer writer;
+    Writer writer(tokens.Data.size() * 3);
     writer.Raw("{\"resultId\":").String(tokens.ResultId).Raw(",\"data\":").Numbers(tokens.Data).Raw("}");
     return writer.Take();
 }

@@ -198,8 +198,8 @@ struct JsonText {
     std::string Text;
 };
 JsonText TextOf(const json& value);
-// A response to the request id, around its result.
-std::string ResponseText(const json& id, const JsonText& result);
+// A response to the request id, written around its result.
+std::string ResponseText(const json& id, JsonText&& result);
 
 json ToJson(const Position& position);
 json ToJson(const Range& range);

@@ -58,6 +58,7 @@ std::vector<protocol::DocumentSymbol> DocumentSymbols(const RequestContext& cont
         return symbols;
     const Analysis& analysis = *context.Source;
     const RunState& state = *analysis.State;
+    symbols.reserve(analysis.Definitions().size());
     for (const Definition& definition : analysis.Definitions()) {
         auto [file, line] = analysis.PlaceOf(definition.LineIndex);
         if (file != context.File)
