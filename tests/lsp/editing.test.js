@@ -258,6 +258,29 @@ test('workspace symbols and folding ranges', async () => {
     assert.deepEqual(points.map((s) => [s.name, s.kind]).sort(), [
         ['POINT', protocol.SymbolKind.Function], ['POINT', protocol.SymbolKind.Struct],
         ['POINT.X', protocol.SymbolKind.Function], ['POINT.Y', protocol.SymbolKind.Function]]);
+
+    // The structure is renamed, not the label of the same name on its line.
+    const renamed = await client.request(protocol.RenameRequest.type, 'main.asm', { ...at(8, 17), newName: 'SHAPE' });
+    assert.deepEqual(renamed.changes[client.uri('main.asm')],
+        [{ range: { start: { line: 8, character: 15 }, end: { line: 8, character: 20 } }, newText: 'SHAPE' }]);
+    assert.equal(await client.stop(), 0);
+});
+
+// ---- Main sources
+
+test('a file opened alone joins the main source that comes to include it', async () => {
+    const files = { 'lib.inc': lines('PRINT:  CALL START'), 'main.asm': lines('START:  NOP') };
+    const folder = makeProject(files);
+    const client = new Client(folder);
+    await client.initialize();
+    await client.open('lib.inc');
+    // Alone, START is no label: it is read as a number.
+    await client.diagnosticsWhen('lib.inc', (list) => list.some((d) => /START/.test(d.message)));
+    await client.open('main.asm');
+    await client.change('main.asm', lines('START:  NOP', '        INCLUDE "lib.inc"'), 2);
+    await client.diagnosticsWhen('lib.inc', (list) => list.length === 0);
+    const hover = await client.request(protocol.HoverRequest.type, 'lib.inc', at(0, 15));
+    assert.match(hover.contents.value, /\*\*START\*\* = 0000H/);
     assert.equal(await client.stop(), 0);
 });
 
