@@ -37,7 +37,7 @@ bool ReadsAsNumber(std::string_view upper)
 }
 
 // What is renamed: the name, its kind, and for a local label its global part.
-struct Target {
+struct RenameTarget {
     std::string Name;
     NameKind Kind = NameKind::Label;
     int Entry = 0;
@@ -45,13 +45,13 @@ struct Target {
     std::string Global;  // for a local label: the name up to its "."
 };
 
-std::optional<Target> TargetAt(const RequestContext& context)
+std::optional<RenameTarget> TargetAt(const RequestContext& context)
 {
     const TokenMeaning* meaning = context.MeaningHere();
     if (!meaning || meaning->Name.empty() ||
         !(NamesSymbol(meaning->Role) || (meaning->Role == TokenRole::NameAsNumber && meaning->Entry > 0)))
         return std::nullopt;
-    Target target;
+    RenameTarget target;
     target.Name = meaning->Name;
     target.Entry = meaning->Entry;
     if (meaning->Role == TokenRole::StructureDefinition) {
@@ -120,7 +120,7 @@ std::string WhyNoName(const std::string& name, bool local)
 PrepareAnswer PrepareRename(const RequestContext& context)
 {
     PrepareAnswer answer;
-    std::optional<Target> target = TargetAt(context);
+    std::optional<RenameTarget> target = TargetAt(context);
     if (!target)
         return answer;
     const PlacedToken& token = *context.TokenHere();
@@ -133,7 +133,7 @@ PrepareAnswer PrepareRename(const RequestContext& context)
 RenameAnswer Rename(const RequestContext& context, const std::string& written)
 {
     RenameAnswer answer;
-    std::optional<Target> target = TargetAt(context);
+    std::optional<RenameTarget> target = TargetAt(context);
     if (!target) {
         answer.Refusal = "there is no label, EQU name or structure here to rename";
         return answer;
