@@ -170,8 +170,11 @@ protocol::JsonText LanguageServer::Answer(const std::string& method, const json&
     }
 
     if (method == "textDocument/hover") {
-        std::optional<protocol::Hover> hover =
-            selection && !selection->Empty() ? SelectionHover(*context, *selection) : Hover(*context);
+        // A selection of two lines or more: the sum of their T-states. Within a line the
+        // hover is the one of the position, as for a word selected.
+        const bool lines = selection && (selection->End.Line > selection->Start.Line + 1 ||
+                                         (selection->End.Line == selection->Start.Line + 1 && selection->End.Character > 0));
+        std::optional<protocol::Hover> hover = lines ? SelectionHover(*context, *selection) : Hover(*context);
         return protocol::TextOf(hover ? protocol::ToJson(*hover) : json(nullptr));
     }
     if (method == "textDocument/definition") {

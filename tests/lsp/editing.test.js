@@ -223,6 +223,10 @@ test('T-states on hover, summed over a selection, and in the inlay hints', async
     const selection = { start: { line: 1, character: 0 }, end: { line: 11, character: 0 } };
     const sum = await client.request(protocol.HoverRequest.type, 'main.asm', { ...at(1, 0), range: selection });
     assert.match(sum.contents.value, /\*\*119\/147\*\* T-states for 10 instructions/);
+    // A word selected within a line keeps the hover of the position.
+    const word = await client.request(protocol.HoverRequest.type, 'main.asm',
+        { ...at(1, 15), range: { start: { line: 1, character: 14 }, end: { line: 1, character: 18 } } });
+    assert.match(word.contents.value, /\*\*LOOP\*\* = 8000H/);
 
     const hints = await client.request(protocol.InlayHintRequest.type, 'main.asm',
         { range: { start: { line: 0, character: 0 }, end: { line: 3, character: 0 } } });
