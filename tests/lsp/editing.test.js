@@ -313,13 +313,10 @@ test('quillo.programFolder is where INCBIN names are found from; quillo.warnings
 test('every quick fix offered removes its diagnostic and brings none', async (t) => {
     const source = process.env.QUILLO_SOURCE_DIR;
     assert.ok(source, 'QUILLO_SOURCE_DIR names the source tree (ctest sets it)');
-    const guard = path.join(source, 'tests/data/guard');
-    const programs = [
-        ...fs.readdirSync(guard).filter((name) => name.endsWith('.asm')).map((name) => [guard, name]),
-        [path.join(guard, 'includes'), 'main.asm'],
-        ...fs.readdirSync(path.join(source, 'examples')).filter((name) => name.endsWith('.asm'))
-            .map((name) => [path.join(source, 'examples'), name]),
-    ];
+    // Every source of the guard's fixtures, in folders of their own or not, and the examples.
+    const sources = (folder) => fs.readdirSync(folder, { recursive: true }).filter((name) => name.endsWith('.asm'))
+        .map((name) => [path.dirname(path.join(folder, name)), path.basename(name)]);
+    const programs = [...sources(path.join(source, 'tests/data/guard')), ...sources(path.join(source, 'examples'))];
     const key = (d) => `${d.range.start.line}:${d.code ?? ''}:${d.message.split('\n')[0]}`;
     let applied = 0;
     for (const [folder, name] of programs) {
