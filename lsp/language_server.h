@@ -1,19 +1,20 @@
 // The language server: the protocol's messages in, its answers and notifications out.
 // One thread does everything; messages wait in a queue, so that a request cancelled
-// before its turn is answered as cancelled and a run of changes is analysed once.
+// before its turn is answered as cancelled and a run of changes is analysed once. The
+// requests go to the features, one file for each family, each given its context by the
+// one helper of request_context.h.
 #pragma once
 
 #include <deque>
 #include <functional>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "analysis.h"
-#include "document_store.h"
+#include "protocol.h"
+#include "semantic_tokens.h"
+#include "workspace.h"
 
 class LanguageServer {
 public:
@@ -27,7 +28,7 @@ public:
     size_t Queued() const { return queue_.size(); }
     // Frees the analyses that newer ones replaced: called while the server waits for
     // input, so that the diagnostics of a change never wait for it.
-    void ReleaseRetired() { retired_.clear(); }
+    void ReleaseRetired() { workspace_.ReleaseRetired(); }
 
     // Set by the exit notification: the process ends with ExitCode().
     bool Exited() const { return exited_; }
@@ -39,46 +40,25 @@ private:
     void Handle(const json& message);
     void HandleRequest(const json& id, const std::string& method, const json& params);
     void HandleNotification(const std::string& method, const json& params);
-    void Respond(const json& id, json result);
+    // The answer to a request of the features; throws RequestRefused for one refused.
+    protocol::JsonText Answer(const std::string& method, const json& params);
+    void Respond(const json& id, protocol::JsonText result);
     void RespondError(const json& id, int code, const std::string& message);
     void Notify(const std::string& method, json params);
     void Send(const json& message);
 
-    json Initialize(const json& params);
-    void ReadSettings(const json& settings);
-
-    // Analyses and diagnostics
+    void Configure(const json& settings);
+    // Analyses what a change made stale, unless a later change of the same document waits.
     void DocumentChanged(const std::string& uri);
-    Analysis* AnalysisFor(const std::string& uri);
-    void Reanalyse(const std::string& mainKey);
-    void PublishDiagnostics(const std::string& mainKey);
+    void AnalyseAndPublish();
+    void Publish(const std::string& mainKey);
     bool ChangeIsQueued(const std::string& uri) const;
-    std::string UriOf(const std::string& path) const;
-
-    // Features
-    json Hover(const json& params);
-    json Definition(const json& params);
-    json References(const json& params);
-    json DocumentSymbols(const json& params);
-    json Completion(const json& params);
-    json InlayHints(const json& params);
 
     Sender send_;
     std::deque<std::string> queue_;
     bool initialized_ = false;
     bool shutdown_ = false;
     bool exited_ = false;
-
-    DocumentStore documents_;
-    std::string workspaceFolder_;
-    std::string configuredMain_;
-    std::map<std::string, std::string> mainOf_;  // document path key -> main path
-    struct MainAnalysis {
-        std::string MainPath;
-        std::unique_ptr<Analysis> Result;
-        bool Stale = true;
-        std::set<std::string> PublishedUris;
-    };
-    std::map<std::string, MainAnalysis> analyses_;  // by main path key
-    std::vector<std::unique_ptr<Analysis>> retired_;
+    Workspace workspace_;
+    SemanticTokenResults semanticTokens_;
 };

@@ -62,8 +62,10 @@ bool InputWaiting()
 
 void WriteOutput(const std::string& body)
 {
-    std::string framed = FrameMessage(body);
-    std::fwrite(framed.data(), 1, framed.size(), stdout);
+    // The header, then the body as it is: a long answer is not copied once more.
+    std::string header = FrameHeader(body.size());
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -104,8 +106,13 @@ int main(int argc, char** argv)
             if (server.Queued() == 0)
                 server.ReleaseRetired();
             long count = ReadInput(buffer, sizeof buffer);
-            if (count <= 0)
-                return 1;  // the input ended without exit
+            if (count <= 0) {
+                // The input ended: the messages before its end are still handled, and
+                // without an exit among them the server ends with 1.
+                while (!server.Exited() && server.ProcessNext()) {
+                }
+                return server.Exited() ? server.ExitCode() : 1;
+            }
             reader.Feed(std::string_view(buffer, static_cast<size_t>(count)));
             while (reader.Next(body))
                 server.Receive(std::move(body));

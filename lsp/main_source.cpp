@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <vector>
 
-#include "file_access.h"
-#include "line_scan.h"
-#include "paths.h"
+#include "file_system.h"
+#include "source_loading.h"
 #include "startup.h"
 #include "text_positions.h"
 
@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int MostWorkspaceFiles = 4000;
-constexpr int MostReachedFiles = 512;
-constexpr uintmax_t MostScannedBytes = uintmax_t{8} << 20;
+constexpr uintmax_t MostCandidateBytes = uintmax_t{8} << 20;
 
 bool LooksLikeSource(const fs::path& path)
 {
@@ -48,98 +47,73 @@ std::vector<std::string> WorkspaceSources(const std::string& folder)
                 it.disable_recursion_pending();
             continue;
         }
-        if (LooksLikeSource(path) && it->is_regular_file(error) && it->file_size(error) <= MostScannedBytes)
+        if (LooksLikeSource(path) && it->is_regular_file(error) && it->file_size(error) <= MostCandidateBytes)
             sources.push_back(path.string());
     }
     std::sort(sources.begin(), sources.end());
     return sources;
 }
 
-// The texts read during one search, by path key.
-class TextCache {
+// A file that never spells the word cannot include anything: the one thing looked for in
+// a candidate's bytes before the core loads it.
+bool MentionsInclude(const std::string& text)
+{
+    constexpr std::string_view Word = "INCLUDE";
+    auto found = std::search(text.begin(), text.end(), Word.begin(), Word.end(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == b;
+    });
+    return found != text.end();
+}
+
+// The keys of the files that loading main reaches, main's own included.
+class Reaches {
 public:
-    explicit TextCache(const DocumentStore& documents) : documents_(documents) {}
-    const std::vector<std::string>& IncludeNames(const std::string& path)
+    explicit Reaches(const DocumentStore& documents) : documents_(documents), files_(&RealFiles())
     {
-        std::string key = PathKey(path);
-        auto it = names_.find(key);
-        if (it != names_.end())
-            return it->second;
-        std::optional<std::string> text = documents_.TextOf(path);
-        return names_[key] = text ? IncludeNamesOf(*text) : std::vector<std::string>();
+        for (const auto& [key, document] : documents.Documents())
+            files_.Write(document.Path, document.Text);
+    }
+
+    const std::set<std::string>& Of(const std::string& main)
+    {
+        std::string key = PathKey(main);
+        auto known = reached_.find(key);
+        if (known != reached_.end())
+            return known->second;
+        std::set<std::string>& reached = reached_[key];
+        reached.insert(key);
+        std::optional<std::string> text = documents_.TextOf(main);
+        if (!text || !MentionsInclude(*text))
+            return reached;
+        auto state = std::make_unique<RunState>();
+        state->Files = &files_;
+        state->RecordForTools = true;
+        AcceptCommandLine(*state, "@" + main);
+        LoadSource(*state);
+        for (const OriginFile& origin : state->OriginFiles)
+            reached.insert(PathKey(files_.ResolveSourcePath(origin.Path)));
+        return reached;
     }
 
 private:
     const DocumentStore& documents_;
-    std::map<std::string, std::vector<std::string>> names_;
+    MemoryFileSystem files_;
+    std::map<std::string, std::set<std::string>> reached_;
 };
 
-// The keys of the files that main's includes reach, main's own included.
-std::set<std::string> Reach(const std::string& main, TextCache& cache)
-{
-    std::set<std::string> reached = {PathKey(main)};
-    std::string folder = FolderPart(main);
-    std::vector<std::string> pending = {main};
-    while (!pending.empty() && static_cast<int>(reached.size()) < MostReachedFiles) {
-        std::string path = pending.back();
-        pending.pop_back();
-        for (const std::string& name : cache.IncludeNames(path)) {
-            std::string included = ResolveSourcePath(folder + name);
-            if (reached.insert(PathKey(included)).second)
-                pending.push_back(included);
-        }
-    }
-    return reached;
-}
-
 }  // namespace
-
-std::vector<std::string> IncludeNamesOf(std::string_view text)
-{
-    std::vector<std::string> names;
-    // Only lines that mention the word are scanned.
-    size_t position = 0;
-    while (true) {
-        size_t found = std::string_view::npos;
-        for (size_t i = position; i + 7 <= text.size(); ++i) {
-            if ((text[i] == 'I' || text[i] == 'i') && (text[i + 1] == 'N' || text[i + 1] == 'n')) {
-                std::string word(text.substr(i, 7));
-                for (char& c : word)
-                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                if (word == "INCLUDE") {
-                    found = i;
-                    break;
-                }
-            }
-        }
-        if (found == std::string_view::npos)
-            break;
-        size_t start = text.find_last_of("\n", found);
-        start = start == std::string_view::npos ? 0 : start + 1;
-        size_t end = text.find_first_of(std::string_view("\n\0", 2), found);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(start, end - start));
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        ScannedWords scanned = ScanWords(line);
-        if (scanned.Keyword == "INCLUDE" && !scanned.FileName.empty())
-            names.push_back(scanned.FileName);
-        position = end;
-    }
-    return names;
-}
 
 std::string FindMainSource(const std::string& documentPath, const DocumentStore& documents,
                            const std::string& workspaceFolder, const std::string& configuredMain)
 {
     std::string documentKey = PathKey(documentPath);
-    TextCache cache(documents);
+    Reaches reaches(documents);
     if (!configuredMain.empty()) {
         fs::path configured(configuredMain);
         if (configured.is_relative() && !workspaceFolder.empty())
             configured = fs::path(workspaceFolder) / configured;
         std::string main = configured.lexically_normal().string();
-        if (Reach(main, cache).count(documentKey))
+        if (reaches.Of(main).count(documentKey))
             return main;
     }
 
@@ -150,22 +124,25 @@ std::string FindMainSource(const std::string& documentPath, const DocumentStore&
         candidates.push_back(std::move(source));
 
     // A source that another one includes is no main source.
-    std::vector<std::pair<std::string, std::set<std::string>>> reaches;
+    std::vector<std::string> mains;
     std::set<std::string> tried, included;
     for (const std::string& candidate : candidates) {
         std::string key = PathKey(candidate);
-        if (!tried.insert(key).second || cache.IncludeNames(candidate).empty())
+        if (!tried.insert(key).second)
             continue;
-        std::set<std::string> reached = Reach(candidate, cache);
+        const std::set<std::string>& reached = reaches.Of(candidate);
+        if (reached.size() < 2)
+            continue;
         for (const std::string& file : reached)
             if (file != key)
                 included.insert(file);
-        reaches.emplace_back(candidate, std::move(reached));
+        mains.push_back(candidate);
     }
     std::string best;
     size_t bestReach = 0;
-    for (const auto& [candidate, reached] : reaches) {
+    for (const std::string& candidate : mains) {
         std::string key = PathKey(candidate);
+        const std::set<std::string>& reached = reaches.Of(candidate);
         if (key == documentKey || included.count(key) || !reached.count(documentKey))
             continue;
         if (reached.size() > bestReach) {

@@ -97,9 +97,14 @@ bool MessageReader::Next(std::string& body)
     return false;
 }
 
+std::string FrameHeader(size_t bodyBytes)
+{
+    return "Content-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+}
+
 std::string FrameMessage(std::string_view body)
 {
-    std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::string framed = FrameHeader(body.size());
     framed.append(body);
     return framed;
 }

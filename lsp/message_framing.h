@@ -34,3 +34,5 @@ private:
 
 // The framed form of a body, ready to write.
 std::string FrameMessage(std::string_view body);
+// The header that goes before a body of that many bytes.
+std::string FrameHeader(size_t bodyBytes);

@@ -1,14 +1,21 @@
 // The language server's own pieces that the client tests reach only in part: the framing
 // of messages as they arrive in pieces, positions in UTF-16 units, edits of a document,
-// the words of a line, and finding the main source of an include file.
+// finding the main source of an include file, completion against the dialect table, the
+// names rename refuses, and quick fixes placed in the files of a program.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <set>
+
+#include "code_actions.h"
+#include "completion.h"
+#include "dialect.h"
 #include "document_store.h"
-#include "line_scan.h"
 #include "main_source.h"
+#include "rename.h"
+#include "request_context.h"
 #include "message_framing.h"
 #include "test_support.h"
 #include "text_positions.h"
@@ -95,43 +102,6 @@ TEST(DocumentStore, EditsAtPositionsOfAnyLineEnd)
     EXPECT_EQ(store.TextOf("/tmp/a.asm"), "NOP");
 }
 
-TEST(LineScan, WordsAndWhatTheyAre)
-{
-    struct Case {
-        const char* Line;
-        std::vector<std::pair<std::string, TokenRole>> Tokens;
-        const char* Keyword;
-    };
-    const std::vector<Case> cases = {
-        {"start:  ld a,(ix+5) ; x: y", {{"START", TokenRole::LabelDefinition}, {"LD", TokenRole::Keyword},
-                                       {"A", TokenRole::Operand}, {"IX", TokenRole::Operand}, {"5", TokenRole::Operand}}, "LD"},
-        {"  .loop: djnz main.loop", {{".LOOP", TokenRole::LabelDefinition}, {"DJNZ", TokenRole::Keyword},
-                                    {"MAIN.LOOP", TokenRole::Operand}}, "DJNZ"},
-        {"COUNT   EQU LATER+1", {{"COUNT", TokenRole::EquateDefinition}, {"EQU", TokenRole::Keyword},
-                                  {"LATER", TokenRole::Operand}, {"1", TokenRole::Operand}}, "EQU"},
-        {"        STRUCT POINT", {{"STRUCT", TokenRole::Keyword}, {"POINT", TokenRole::StructureDefinition}}, "STRUCT"},
-        {"        EX AF,AF'", {{"EX", TokenRole::Keyword}, {"AF", TokenRole::Operand}, {"AF'", TokenRole::Operand}}, "EX"},
-        {"        DEFM \"A:B\",'X'", {{"DEFM", TokenRole::Keyword}}, "DEFM"},
-        {"; only: a comment", {}, ""},
-    };
-    for (const Case& c : cases) {
-        ScannedWords scanned = ScanWords(c.Line);
-        std::vector<std::pair<std::string, TokenRole>> tokens;
-        for (const WordToken& token : scanned.Tokens) {
-            tokens.emplace_back(token.Text, token.Role);
-            EXPECT_EQ(token.Text.size(), static_cast<size_t>(token.Length)) << c.Line;
-        }
-        EXPECT_EQ(tokens, c.Tokens) << c.Line;
-        EXPECT_EQ(scanned.Keyword, c.Keyword) << c.Line;
-    }
-    ScannedWords include = ScanWords("        include \"Sub/Lib.inc\"  ; x");
-    EXPECT_EQ(include.FileName, "Sub/Lib.inc");
-    EXPECT_EQ(include.FileNameStart, 16);
-    EXPECT_EQ(include.FileNameLength, 13);
-    EXPECT_EQ(ScanWords("        INCLUDE lib.inc").FileName, "LIB.INC");  // upper case without quotes
-    EXPECT_EQ(ScanWords("        INCBIN 'ship.bin'").FileName, "ship.bin");
-}
-
 TEST(MainSource, IncludeNamesResolveAgainstTheMainSourcesFolder)
 {
     TempFolder folder;
@@ -156,6 +126,120 @@ TEST(MainSource, IncludeNamesResolveAgainstTheMainSourcesFolder)
     documents.Open(UriFromPath(folder / "game.asm"), "        INCLUDE \"c.inc\"\n        INCLUDE \"sub/a.inc\"\n"
                                                      "        INCLUDE \"x.inc\"\n", 1);
     EXPECT_EQ(PathKey(FindMainSource(folder / "c.inc", documents, root, "")), PathKey(folder / "game.asm"));
+}
+
+TEST(MainSource, AnIncludeWhoseBaseNameWasTakenIsNoPartOfTheMainSource)
+{
+    TempFolder folder;
+    folder.Write("game.asm", "        INCLUDE \"a/x.inc\"\n        INCLUDE \"b/x.inc\"\n");
+    folder.Write("a/x.inc", "A:      NOP\n");
+    folder.Write("b/x.inc", "B:      NOP\n");
+    DocumentStore documents;
+    const std::string root = folder.Path().string();
+    EXPECT_EQ(PathKey(FindMainSource(folder / "a/x.inc", documents, root, "")), PathKey(folder / "game.asm"));
+    EXPECT_EQ(PathKey(FindMainSource(folder / "b/x.inc", documents, root, "")), PathKey(folder / "b/x.inc"))
+        << "x.inc is taken once, from a/";
+}
+
+// An open document in a workspace of its own.
+struct OpenProgram {
+    TempFolder Folder;
+    Workspace Files;
+
+    std::string Open(const std::string& name, const std::string& text)
+    {
+        Folder.Write(name, text);
+        Files.SetFolder(Folder.Path().string());
+        std::string uri = UriFromPath(Folder / name);
+        Files.Open(uri, text, 1);
+        return uri;
+    }
+};
+
+TEST(Completion, AStatementsFirstWordIsEveryMnemonicAndDirectiveOfTheDialectAndNothingElse)
+{
+    OpenProgram program;
+    const std::string uri = program.Open("game.asm", "START:  NOP\n        \n");
+    std::optional<RequestContext> context = ContextAt(program.Files, uri, {1, 8});
+    ASSERT_TRUE(context);
+    std::set<std::string> offered, expected(Mnemonics.begin(), Mnemonics.end());
+    for (const DirectiveWord& directive : Directives)
+        expected.insert(std::string(directive.Word));
+    for (const protocol::CompletionItem& item : Completion(*context).Items)
+        offered.insert(item.Label);
+    EXPECT_EQ(offered, expected);
+}
+
+TEST(Rename, NamesTheDialectReadsOtherwiseAreRefused)
+{
+    struct Case {
+        const char* Name;
+        bool Local;
+        const char* Reason;  // empty for a name that is taken
+    };
+    for (Case c : std::vector<Case>{
+             {"PLAYER_2", false, ""}, {"Score", false, ""}, {".again", true, ""}, {"FACE_1", false, ""},
+             {"ADD", false, "hexadecimal digits"}, {"beef", false, "hexadecimal digits"}, {"C0DEH", false, "hexadecimal"},
+             {"$FF", false, "begins like a number"}, {"#12", false, "begins like a number"}, {"9LIVES", false, "number"},
+             {"IX", false, "register"}, {"AF'", false, "ends a name"}, {"PO", false, "condition"},
+             {"A+B", false, "`+` ends a name"}, {"", false, "empty"}, {"LOOP#", false, "#"},
+             {".NEAR", false, "local label"}}) {
+        const std::string why = WhyNoName(c.Name, c.Local);
+        if (std::string(c.Reason).empty())
+            EXPECT_EQ(why, "") << c.Name;
+        else
+            EXPECT_NE(why.find(c.Reason), std::string::npos) << c.Name << ": " << why;
+    }
+}
+
+TEST(CodeActions, FixesArePlacedInTheFileOfTheirLineInUtf16UnitsAndEveryClassCanBeIgnored)
+{
+    OpenProgram program;
+    const std::string mainText = "        ORG 8000\n        INCLUDE \"lib.inc\"\n"
+                                 "        NOP ; wait\n        NOP ; quillo-ignore(a) for now\n";
+    program.Folder.Write("main.asm", mainText);
+    const std::string libUri = program.Open("lib.inc", "        DEFB \"\xC3\xA9\",1\n");  // a 2-byte character before the 1
+    const std::string main = program.Open("main.asm", mainText);
+    const Analysis* analysis = program.Files.AnalysisFor(main);
+    ASSERT_NE(analysis, nullptr);
+    const int lib = analysis->FileOfKey(PathKey(program.Folder / "lib.inc"));
+    const int byte = analysis->LineIndexAt(lib, 0);
+    const int wait = analysis->LineIndexAt(0, 2), ignored = analysis->LineIndexAt(0, 3);
+    ASSERT_GE(byte, 0);
+    // Diagnostics with fixes as the guard gives them: edits at 1-based byte columns of loaded lines.
+    Diagnostic cut;
+    cut.Level = Severity::Warning;
+    cut.Line = byte;
+    cut.Column = 19;
+    cut.Length = 1;
+    cut.Class = "byte-cut";
+    cut.Fixes = {{"Write 01H", {{byte, 19, 1, "01H"}}}};
+    Diagnostic waiting = cut, again = cut;
+    waiting.Line = wait;
+    waiting.Fixes.clear();
+    again.Line = ignored;
+    again.Fixes.clear();
+    const_cast<Analysis*>(analysis)->State->Diagnostics = {cut, waiting, again};
+
+    auto edits = [&](const std::string& uri, int line) {
+        std::optional<RequestContext> context = ContextOf(program.Files, uri);
+        std::vector<std::string> found;
+        for (const protocol::CodeAction& action : CodeActions(*context, {{line, 0}, {line, 0}}))
+            for (const auto& [target, list] : action.Edit.Changes)
+                for (const protocol::TextEdit& edit : list)
+                    found.push_back(action.Title + " @" + target.substr(target.rfind('/') + 1) + ":" +
+                                    std::to_string(edit.Span.Start.Line) + ":" + std::to_string(edit.Span.Start.Character) +
+                                    "-" + std::to_string(edit.Span.End.Character) + " " + edit.NewText);
+        return found;
+    };
+    EXPECT_EQ(edits(libUri, 0), (std::vector<std::string>{
+                                    "Write 01H @lib.inc:0:17-18 01H",
+                                    "Ignore byte-cut on this line (quillo-ignore) @lib.inc:0:18-18  ; quillo-ignore(byte-cut)"}));
+    EXPECT_EQ(edits(main, 2),
+              (std::vector<std::string>{"Ignore byte-cut on this line (quillo-ignore) @main.asm:2:18-18  quillo-ignore(byte-cut)"}));
+    EXPECT_EQ(edits(main, 3),
+              (std::vector<std::string>{"Ignore byte-cut on this line (quillo-ignore) @main.asm:3:29-29 , byte-cut"}));
+    EXPECT_TRUE(edits(main, 0).empty());
 }
 
 }  // namespace

@@ -28,12 +28,25 @@ function killServers() {
         child.kill('SIGKILL');
 }
 
-// A folder of source files: { 'main.asm': 'text', ... }.
+// A folder of source files: { 'main.asm': 'text', 'data/x.bin': Buffer, ... }.
 function makeProject(files) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillo-lsp-'));
-    for (const [name, text] of Object.entries(files))
+    for (const [name, text] of Object.entries(files)) {
+        fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
         fs.writeFileSync(path.join(folder, name), text);
+    }
     return folder;
+}
+
+// A text with protocol edits applied; positions count UTF-16 units, as JavaScript strings do.
+function applyEdits(text, edits) {
+    const lines = text.split('\n');
+    const offset = (position) => lines.slice(0, position.line).reduce((sum, line) => sum + line.length + 1, 0) +
+        position.character;
+    const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+    for (const edit of sorted)
+        text = text.slice(0, offset(edit.range.start)) + edit.newText + text.slice(offset(edit.range.end));
+    return text;
 }
 
 class Client {
@@ -46,7 +59,9 @@ class Client {
         this.connection = protocol.createProtocolConnection(
             new rpc.StreamMessageReader(this.process.stdout), new rpc.StreamMessageWriter(this.process.stdin));
         this.diagnostics = new Map();  // uri -> the last diagnostics published
+        this.messages = [];  // window/showMessage
         this.waiters = [];
+        this.connection.onNotification(protocol.ShowMessageNotification.type, (params) => this.messages.push(params));
         this.connection.onNotification(protocol.PublishDiagnosticsNotification.type, (params) => {
             this.diagnostics.set(params.uri, params.diagnostics);
             this.waiters = this.waiters.filter((waiter) => !waiter());
@@ -96,6 +111,17 @@ class Client {
         });
     }
 
+    // Replaces a document's whole text, as an editor sends a change.
+    change(name, text, version) {
+        return this.connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+            textDocument: { uri: this.uri(name), version }, contentChanges: [{ text }],
+        });
+    }
+
+    configure(settings) {
+        return this.connection.sendNotification(protocol.DidChangeConfigurationNotification.type, { settings });
+    }
+
     request(type, name, params) {
         return this.connection.sendRequest(type, { textDocument: { uri: this.uri(name) }, ...params });
     }
@@ -109,4 +135,4 @@ class Client {
     }
 }
 
-module.exports = { Client, makeProject, uriOf, serverPath, protocol, startServer, killServers };
+module.exports = { Client, makeProject, uriOf, serverPath, protocol, startServer, killServers, applyEdits };

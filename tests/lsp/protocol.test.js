@@ -9,9 +9,6 @@ const { Client, makeProject, protocol, startServer, killServers } = require('./c
 
 test.after(killServers);
 
-// Analysing unsaved text needs the assembler's file seam; the build says whether it has it.
-const unsavedBuffers = process.env.QUILLO_LSP_UNSAVED_BUFFERS === '1';
-const needsBuffers = { skip: !unsavedBuffers && 'this build of quillo-lsp reads the files on disk only' };
 
 // Addresses: ORG 8000 (8000H). START 8000 LD HL,TABLE = 21 11 80; 8003 LD A,(HL) = 7E;
 // lib.inc: PRINT 8004 LD A,5 = 3E 05; 8006 DJNZ to 8006 = 10 FE; 8008 RET = C9;
@@ -92,7 +89,7 @@ test('diagnostics on open, in the main source and its include', async () => {
     assert.equal(await client.stop(), 0);
 });
 
-test('diagnostics on every change, from the unsaved text', needsBuffers, async () => {
+test('diagnostics on every change, from the unsaved text', async () => {
     const { client } = await started();
     await client.open('main.asm');
     await client.diagnosticsWhen('main.asm', (list) => list.some((d) => /^Syntax Error/.test(d.message)));
@@ -131,7 +128,7 @@ test('an include opened alone is analysed within its main source', async () => {
     assert.equal(await client.stop(), 0);
 });
 
-test("an include's unsaved text counts in the analysis of its main source", needsBuffers, async () => {
+test("an include's unsaved text counts in the analysis of its main source", async () => {
     const { client } = await started();
     await client.open('lib.inc');
     await client.diagnosticsWhen('lib.inc', (list) => list.length === 1);
@@ -201,7 +198,8 @@ test('definition across an include, of a local label, and of an INCLUDE name; re
 });
 
 test('document symbols, completion and inlay hints', async () => {
-    const { client } = await started();
+    // The hints without their T-states, which a setting turns off.
+    const { client } = await started(undefined, { quillo: { inlayHints: { tStates: false } } });
     await client.open('main.asm');
     const symbols = await client.request(protocol.DocumentSymbolRequest.type, 'main.asm', {});
     assert.deepEqual(symbols.map((s) => [s.name, s.kind, s.range.start.line]), [
@@ -276,7 +274,6 @@ test('bad input: framing, JSON, unknown methods, cancellation, hostile documents
         'missing.asm': '        INCLUDE "nowhere.inc"\n        NOP\n',
         'huge.asm': '        NOP\n'.repeat(200000),
     };
-    // On disk as well, for a build that reads the files on disk only.
     const folder = makeProject({ 'main.asm': MAIN, 'lib.inc': LIB, ...hostile });
     const session = new RawSession();
     const uri = (name) => require('node:url').pathToFileURL(path.join(folder, name)).href;

@@ -1,6 +1,7 @@
 // The VS Code extension: it packages into a .vsix with @vscode/vsce, its grammar tokenises
-// the dialect as expected (vscode-textmate with vscode-oniguruma, VS Code's own engine), and
-// its problem matcher reads the lines quillo-run prints.
+// the dialect as expected (vscode-textmate with vscode-oniguruma, VS Code's own engine), its
+// problem matcher reads the lines quillo-run prints, and it declares the semantic token
+// types of quillo-lsp that VS Code does not know.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -45,7 +46,8 @@ test('the extension packages into a .vsix with its client, grammar and settings'
 
     const settings = manifest.contributes.configuration.properties;
     assert.equal(settings['quillo.serverPath'].default, 'quillo-lsp');
-    assert.ok(settings['quillo.mainSource']);
+    for (const setting of ['quillo.mainSource', 'quillo.warnings', 'quillo.programFolder', 'quillo.inlayHints.tStates'])
+        assert.ok(settings[setting], setting);
     const configuration = JSON.parse(fs.readFileSync(path.join(extension, 'language-configuration.json'), 'utf8'));
     assert.equal(configuration.comments.lineComment, ';');
     assert.deepEqual(configuration.brackets, [['(', ')']]);
@@ -122,4 +124,41 @@ test('the problem matcher reads the error lines of quillo-run', () => {
         assert.equal(match[matcher.pattern.severity], 'error');
         assert.match(match[matcher.pattern.message], expected.message);
     }
+});
+
+// The legend of the semantic tokens that quillo-lsp announces at initialize.
+function serverLegend() {
+    const server = spawnSync(process.env.QUILLO_LSP, [], {
+        input: [{ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } },
+                { jsonrpc: '2.0', id: 2, method: 'shutdown' }, { jsonrpc: '2.0', method: 'exit' }]
+            .map((message) => JSON.stringify(message))
+            .map((body) => `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`).join(''),
+        encoding: 'utf8',
+    });
+    const body = server.stdout.slice(server.stdout.indexOf('\r\n\r\n') + 4);
+    const answer = JSON.parse(body.slice(0, body.indexOf('Content-Length') < 0 ? undefined : body.indexOf('Content-Length')));
+    return answer.result.capabilities.semanticTokensProvider.legend;
+}
+
+test('the semantic token types and modifiers of quillo-lsp are declared, each with a scope', () => {
+    assert.ok(process.env.QUILLO_LSP && fs.existsSync(process.env.QUILLO_LSP), 'QUILLO_LSP names quillo-lsp (ctest sets it)');
+    const legend = serverLegend();
+    // What VS Code knows without a declaration.
+    const standardTypes = ['namespace', 'class', 'enum', 'interface', 'struct', 'typeParameter', 'type', 'parameter',
+        'variable', 'property', 'enumMember', 'decorator', 'event', 'function', 'method', 'macro', 'label', 'comment',
+        'string', 'keyword', 'number', 'regexp', 'operator'];
+    const standardModifiers = ['declaration', 'definition', 'readonly', 'static', 'deprecated', 'abstract', 'async',
+        'modification', 'documentation', 'defaultLibrary'];
+    const contributes = manifest.contributes;
+    const declaredTypes = Object.fromEntries(contributes.semanticTokenTypes.map((type) => [type.id, type]));
+    for (const type of legend.tokenTypes.filter((type) => !standardTypes.includes(type)))
+        assert.ok(declaredTypes[type] && standardTypes.includes(declaredTypes[type].superType), `${type} is declared`);
+    const declaredModifiers = contributes.semanticTokenModifiers.map((modifier) => modifier.id);
+    for (const modifier of legend.tokenModifiers.filter((modifier) => !standardModifiers.includes(modifier)))
+        assert.ok(declaredModifiers.includes(modifier), `${modifier} is declared`);
+    // Themes without semantic colours take these scopes: a name read as a number stands apart.
+    const scopes = contributes.semanticTokenScopes.find((entry) => entry.language === 'quillo-z80').scopes;
+    for (const type of Object.keys(declaredTypes))
+        assert.ok(scopes[type]?.length, `${type} has a scope`);
+    assert.ok(!scopes.nameAsNumber.some((scope) => scope.startsWith('constant.numeric') || scope.includes('label')));
 });
