@@ -1,30 +1,25 @@
-# Checks that the modules reach only down: no module may include, directly or through
-# others, a module that includes it back. A module is a folder's x.h with x.cpp (and
-# x_posix.cpp / x_win32.cpp for the platform variants); an #include "y.h" found in any of
-# them makes x depend on y (looked for in x's own folder first, then in the other ones).
+# Checks that the code reaches only down, between folders and between modules.
+#
+# Folders: each may include its own modules and those of the folders below it:
+#   0  io (files, paths, the platform calls, large blocks), process (starting programs),
+#      uninstall (the Windows wizard, which includes nothing of the others)
+#   1  assembler: the output-exact core (reading, expressions, encoding, passes, outputs)
+#   2  analysis: what only the tools ask for (the guard, warning classes, T-states)
+#   3  launcher, lsp, test_runner: the tools, none of which includes another
+#   4  bench, fuzz
+# Modules: no module may include, directly or through others, a module that includes it
+# back. A module is a folder's x.h with x.cpp (and x_posix.cpp / x_win32.cpp for the
+# platform variants); an #include "y.h" found in any of them makes x depend on y (looked
+# for in x's own folder first, then in the other ones).
 #
 #   cmake -DSOURCE_DIR=<project root> -P tests/layers_check.cmake
 #
 # On success it prints the layers, bottom to top, each module one layer above the highest
-# module it includes. At the time of writing they are:
-#   0  assembler: diagnostics file_access hex_text paths platform source_columns wrapping_sum
-#      launcher: native_paths run_options      process: process
-#   1  assembler: run_state
-#   2  assembler: instruction_table records
-#   3  assembler: code_buffer irregular_encodings label_table
-#   4  assembler: cassette_image expressions normalise
-#   5  assembler: guard report
-#   6  assembler: data_directives symbols
-#   7  assembler: encoder source_loading
-#   8  assembler: pass_driver
-#   9  assembler: startup
-#  10  assembler: main                          launcher: launcher
-#  11  launcher: main
-# Paths, files, hex text, sums and the platform calls at the bottom; the state record, then
-# the instruction table and the records (messages, listing lines) that every stage writes;
-# the code buffer, the label table and the hooks for the table's irregular encodings; the
-# evaluator, the normaliser and the rules that fill the tables; the stages of a run (loading,
-# the passes, image and report); start-up and the programs on top.
+# module it includes: at the bottom the diagnostic types, the dialect's words, hex text and
+# files; then the scanned line and the tables, the state record, the records and the
+# instruction table; the evaluator, the normaliser, the symbol rules and the data directives;
+# the encoder and loading; the pass driver and start-up; the guard's checks over them; the
+# programs, and the language server's features over its request context, on top.
 
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
@@ -33,6 +28,16 @@ endif()
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 
 set(folders)
+set(io_rank 0)
+set(process_rank 0)
+set(uninstall_rank 0)
+set(assembler_rank 1)
+set(analysis_rank 2)
+set(launcher_rank 3)
+set(lsp_rank 3)
+set(test_runner_rank 3)
+set(bench_rank 4)
+set(fuzz_rank 4)
 foreach(folder io process assembler analysis launcher lsp test_runner uninstall bench fuzz)
     if(IS_DIRECTORY ${SOURCE_DIR}/${folder})
         list(APPEND folders ${folder})
@@ -76,8 +81,19 @@ foreach(module IN LISTS modules)
     set(${module}_uses ${uses})
 endforeach()
 
-# Every module's reach (what it includes, directly or not); a module in its own reach is on a cycle.
 set(faults)
+# A folder reaches only the folders below it.
+foreach(module IN LISTS modules)
+    string(REGEX REPLACE "/.*" "" folder ${module})
+    foreach(used IN LISTS ${module}_uses)
+        string(REGEX REPLACE "/.*" "" used_folder ${used})
+        if(NOT used_folder STREQUAL folder AND NOT ${used_folder}_rank LESS ${folder}_rank)
+            list(APPEND faults "${module} includes ${used}, which is not below ${folder}/")
+        endif()
+    endforeach()
+endforeach()
+
+# Every module's reach (what it includes, directly or not); a module in its own reach is on a cycle.
 foreach(module IN LISTS modules)
     set(reach ${${module}_uses})
     set(queue ${reach})
