@@ -305,20 +305,25 @@ void CheckStatements(Findings& findings)
         size_t end = next;
         while (end < operands.size() && operands[end].Pass == 2 && operands[end].Line == line)
             ++end;
+        if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
+            continue;  // a blank line, or a comment alone
         const std::string_view field = FieldOf(state, line);
         if (next != end || (field.find("(I") != std::string_view::npos))
             CheckLineOperands(findings, line, operands.data() + next, operands.data() + end);
         next = end;
         if (field.empty())
             continue;
-        CheckConditional(findings, line, field, conditions);
-        const std::string_view word = FirstWord(field);
-        if (word == "COND" && field.size() > 5)
-            CheckCondition(findings, line, field);
-        else if (word == "DEFM" || word == "DM")
-            CheckText(findings, line, field);
-        else if (word == "DEFS" || word == "DS")
-            CheckReserveFill(findings, line, field);
+        // The conditional directives and the ones whose text is checked begin with C, D or E.
+        if (field[0] == 'C' || field[0] == 'D' || field[0] == 'E' || conditions.State == 2) {
+            CheckConditional(findings, line, field, conditions);
+            const std::string_view word = FirstWord(field);
+            if (word == "COND" && field.size() > 5)
+                CheckCondition(findings, line, field);
+            else if (word == "DEFM" || word == "DM")
+                CheckText(findings, line, field);
+            else if (word == "DEFS" || word == "DS")
+                CheckReserveFill(findings, line, field);
+        }
         if (static_cast<size_t>(line) < state.LineCodes.size() && state.LineCodes[line].Row != 0)
             CheckInternalRow(findings, line, state.LineCodes[line]);
     }

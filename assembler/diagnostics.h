@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "large_blocks.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -218,11 +220,14 @@ public:
             runs_.pop_back();
     }
 
-    // Room for lines and bytes of text, so that storing does not move them.
+    // Room for lines and bytes of text, so that storing does not move them; the room is
+    // faulted in at once, as it will be filled.
     void Reserve(size_t lines, size_t bytes)
     {
         lines_.reserve(lines);
         text_.reserve(bytes);
+        PrefaultReserved(lines_);
+        PrefaultPages(text_.data() + text_.size(), text_.capacity() - text_.size());
     }
 
     void Clear()

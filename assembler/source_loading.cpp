@@ -294,7 +294,7 @@ int LoadSource(RunState& state)
         if (state.RecordForTools) {
             // The file's blocks, and the few lines copied on their own (joined across
             // blocks, or with carriage returns dropped).
-            state.RawLines.Reserve(lines, std::min(mainFile.Size + mainFile.Size / 8 + BlockSize, MostReserved));
+            state.RawLines.Reserve(lines, std::min(mainFile.Size + BlockSize, MostReserved));
             // About one token in four characters.
             state.ScannedLines.Reserve(lines, std::min(mainFile.Size / 4 + lines, MostReserved / sizeof(LineToken)));
             loader.RawLines = &state.RawLines;

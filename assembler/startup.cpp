@@ -42,8 +42,12 @@ void ReserveForSource(RunState& state)
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
-    if (state.RecordForTools)
+    if (state.RecordForTools) {
+        // Room only: what the records do not fill is never touched. An operand record a line
+        // is more than most sources need.
         state.LabelDefinitions.reserve(std::min(lines, state.Labels.Names.size()));
+        state.Operands.reserve(lines);
+    }
 }
 
 }  // namespace

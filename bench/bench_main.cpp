@@ -128,7 +128,22 @@ struct Source {
     Medians QuilloRun;
     Medians Pasmo;
     bool PasmoTimed = false;
+    // Medians of the ratios of the runs made one after the other in one turn: the machine's
+    // speed drifts less between them than across the whole benchmark.
+    double QuilloOverPasmo = 0;  // wall time
+    double RunOverQuillo = 0;    // wall time
+    double RunOverQuilloPeak = 0;
 };
+
+// The median of the ratios a[i] / b[i] of the runs made in the same turn.
+double MedianRatio(const std::vector<RunFigures>& a, const std::vector<RunFigures>& b, double RunFigures::*figure)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!a[i].Failed && !b[i].Failed && b[i].*figure > 0)
+            ratios.push_back(a[i].*figure / b[i].*figure);
+    return Median(ratios);
+}
 
 void PrintRow(const Source& source, const char* program, const Medians& medians, int runs)
 {
@@ -237,6 +252,10 @@ int main(int argc, char** argv)
         }
         source.Quillo = MedianOf(quillo);
         source.QuilloRun = MedianOf(quilloRun);
+        source.RunOverQuillo = MedianRatio(quilloRun, quillo, &RunFigures::WallMs);
+        source.RunOverQuilloPeak = MedianRatio(quilloRun, quillo, &RunFigures::PeakMiB);
+        if (withPasmo)
+            source.QuilloOverPasmo = MedianRatio(quillo, pasmo, &RunFigures::WallMs);
         if (withPasmo) {
             source.Pasmo = MedianOf(pasmo);
             source.PasmoTimed = true;
@@ -262,16 +281,18 @@ int main(int argc, char** argv)
     for (const Source* main : {&sources[1], &sources[4]}) {
         const char* name = main->ExtraLabelPercent ? "100000 lines rich in labels" : "100000 lines";
         if (main->PasmoTimed && main->Pasmo.WallMs > 0)
-            std::printf("%s: quillo / pasmo wall time = %.3f (target: at most 0.05)\n", name,
-                        main->Quillo.WallMs / main->Pasmo.WallMs);
+            std::printf("%s: quillo / pasmo wall time = %.3f, median of the pairs %.3f (target: at most 0.05)\n",
+                        name, main->Quillo.WallMs / main->Pasmo.WallMs, main->QuilloOverPasmo);
         else
             std::printf("%s: pasmo not timed (not installed, or --no-pasmo)\n", name);
         std::printf("%s: quillo peak memory %.2f MiB (target: under 16)\n", name, main->Quillo.PeakMiB);
+        if (!options.QuilloRun.empty() && main->Quillo.WallMs > 0) {
+            std::printf("%s: quillo-run / quillo wall time = %.2f, median of the pairs %.2f (target: at most 1.2)\n",
+                        name, main->QuilloRun.WallMs / main->Quillo.WallMs, main->RunOverQuillo);
+            std::printf("%s: quillo-run / quillo peak memory = %.2f (target: under 1.5)\n", name,
+                        main->RunOverQuilloPeak);
+        }
     }
-    const Source& main = sources[1];
-    if (!options.QuilloRun.empty() && main.Quillo.WallMs > 0)
-        std::printf("100000 lines: quillo-run / quillo wall time = %.2f (target: at most 1.2)\n",
-                    main.QuilloRun.WallMs / main.Quillo.WallMs);
     std::printf("131072 lines: quillo wall time %.1f ms (target: well under 1000)\n", sources[3].Quillo.WallMs);
     for (auto [half, full] : {std::pair{0, 1}, std::pair{2, 3}})
         std::printf("doubling %d to %d lines: wall time x%.2f, cpu time x%.2f (target: at most x2)\n",

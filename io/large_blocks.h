@@ -20,6 +20,19 @@ constexpr size_t LargeBlockBytes = size_t{1} << 20;
 void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
 
+// Asks the system to fault in the whole pages of [start, start + bytes) at once, before
+// they are written: a table whose size is known takes its memory in one call instead of a
+// fault a page. Only advice; does nothing where the system has no such call.
+void PrefaultPages(void* start, size_t bytes);
+
+// The same for the room a vector has reserved.
+template <class Vector>
+void PrefaultReserved(Vector& vector)
+{
+    if (vector.capacity() > vector.size())
+        PrefaultPages(vector.data() + vector.size(), (vector.capacity() - vector.size()) * sizeof(*vector.data()));
+}
+
 // The entries to reserve for count entries of T: a table that comes near a large block
 // anyway takes a whole one, so that it is faulted in huge pages rather than a page at a
 // time; a small one takes what it needs.

@@ -62,6 +62,20 @@ void* MapLargeBlock(size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+void PrefaultPages(void* start, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t pageBytes = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + pageBytes - 1) & ~(pageBytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(pageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
 void UnmapLargeBlock(void* block, size_t bytes)
 {
     munmap(block, InHugePageSteps(bytes));

@@ -30,6 +30,10 @@ void* MapLargeBlock(size_t bytes)
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
+void PrefaultPages(void*, size_t)
+{
+}
+
 void UnmapLargeBlock(void* block, size_t)
 {
     VirtualFree(block, 0, MEM_RELEASE);
