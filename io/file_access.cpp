@@ -25,11 +25,6 @@ namespace {
 // On Windows a path's bytes are in the system's ANSI code page, as the command line gives them
 // and as fopen takes them. The ANSI calls read them alike; std::filesystem would take them for
 // Latin-1 and miss a folder named with "€" or "Œ".
-bool ExistsAsWritten(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Missing, NotAFile, Unreadable, or Ok for a disk file that can be opened for reading.
 FileStatus StatusOf(const std::string& path)
 {
@@ -65,12 +60,12 @@ FileStatus StatusOf(const std::string& path)
 }
 #endif
 
-#ifndef _WIN32
 char LowerCase(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
+#ifndef _WIN32
 
 // The entry of folder named component: itself when it exists, else the first entry,
 // in name order, that differs from it only in letter case; empty when none.

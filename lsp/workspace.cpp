@@ -75,19 +75,7 @@ std::set<std::string> Workspace::Close(const std::string& uri)
     documents_.Close(uri);
     mainOf_.erase(key);
     // An analysis that no open document needs any more takes its diagnostics with it.
-    std::set<std::string> used;
-    for (const auto& [document, main] : mainOf_)
-        used.insert(PathKey(main));
-    for (auto it = analyses_.begin(); it != analyses_.end();) {
-        if (used.count(it->first)) {
-            ++it;
-            continue;
-        }
-        cleared.insert(it->second.PublishedUris.begin(), it->second.PublishedUris.end());
-        if (it->second.Result)
-            retired_.push_back(std::move(it->second.Result));
-        it = analyses_.erase(it);
-    }
+    RetireUnusedAnalyses(cleared);
     // The others read the file from the disk again.
     for (auto& [mainKey, analysis] : analyses_)
         if (analysis.Result && analysis.Result->FileOfKey(key) >= 0)
@@ -149,6 +137,12 @@ Workspace::Reanalysed Workspace::ReanalyseStale()
             }
         }
     }
+    RetireUnusedAnalyses(done.Cleared);
+    return done;
+}
+
+void Workspace::RetireUnusedAnalyses(std::set<std::string>& cleared)
+{
     std::set<std::string> used;
     for (const auto& [document, main] : mainOf_)
         used.insert(PathKey(main));
@@ -157,12 +151,11 @@ Workspace::Reanalysed Workspace::ReanalyseStale()
             ++it;
             continue;
         }
-        done.Cleared.insert(it->second.PublishedUris.begin(), it->second.PublishedUris.end());
+        cleared.insert(it->second.PublishedUris.begin(), it->second.PublishedUris.end());
         if (it->second.Result)
             retired_.push_back(std::move(it->second.Result));
         it = analyses_.erase(it);
     }
-    return done;
 }
 
 Workspace::MainAnalysis* Workspace::Main(const std::string& mainKey)

@@ -74,6 +74,9 @@ public:
 
 private:
     void Reanalyse(MainAnalysis& main);
+    // Drops the analyses that no open document's main source needs any more, adding the
+    // documents whose diagnostics they published to cleared.
+    void RetireUnusedAnalyses(std::set<std::string>& cleared);
 
     std::string folder_;
     ServerSettings settings_;
