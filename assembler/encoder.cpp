@@ -142,7 +142,7 @@ bool EncodeImmediateForm(RunState& state, std::string_view s, std::string& resul
     }
     // A short name becomes the directive it stands for; the others pass through as written.
     for (const DirectiveBeforeConditions& directive : DirectivesBeforeConditions) {
-        if (s[0] == directive.First && StartsWithWord(s, directive.Word)) {
+        if (!s.empty() && s[0] == directive.First && StartsWithWord(s, directive.Word)) {
             if (directive.Meaning.empty())
                 result.assign(s);
             else
