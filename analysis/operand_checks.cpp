@@ -20,18 +20,23 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
+// The hexadecimal form of a decimal number as a person writes it: a leading 0 before a letter.
+std::string HexForm(uint32_t value, int digits)
+{
+    const std::string hex = digits == 2 ? Hex2(static_cast<int32_t>(value)) : Hex4(static_cast<int32_t>(value));
+    return std::string(hex[0] > '9' ? "0" : "").append(hex).append("H");
+}
+
 // The decimal reading a user may have meant, as a hint.
 std::string DecimalHint(std::string_view text, int bits)
 {
     if (!IsDecimalText(text) || text.size() < 2)
         return {};
     unsigned long decimal = std::stoul(std::string(text.substr(0, 9)));
-    std::string hint = "numbers are hexadecimal: " + std::string(text) + " is " + std::string(text) + "H";
+    std::string hint = std::string("numbers are hexadecimal: ").append(text).append(" is ").append(text).append("H");
     if (decimal < (1ul << bits)) {
-        std::string hex = bits == 8 ? Hex2(static_cast<int32_t>(decimal)) : Hex4(static_cast<int32_t>(decimal));
-        if (hex[0] > '9')
-            hex.insert(0, "0");
-        hint += ", decimal " + std::string(text) + " is written " + hex + "H";
+        const std::string hex = HexForm(static_cast<uint32_t>(decimal), bits / 4);
+        hint.append(", decimal ").append(text).append(" is written ").append(hex);
     }
     return hint;
 }
@@ -97,14 +102,6 @@ namespace {
 // Characters that other assemblers read as operators, and this dialect as part of a name.
 constexpr std::string_view ForeignOperators = "*/<>&|^~!=";
 
-// The hexadecimal form of a decimal number as a person writes it: a leading 0 before a letter.
-std::string HexForm(uint32_t value, int digits)
-{
-    std::string hex = digits == 2 ? Hex2(static_cast<int32_t>(value)) : Hex4(static_cast<int32_t>(value));
-    if (hex[0] > '9')
-        hex.insert(0, "0");
-    return hex + "H";
-}
 
 // A decimal-looking number that fits bits as a decimal: the fix that writes it in hexadecimal.
 void OfferHexForm(Findings& findings, Diagnostic& diagnostic, const OperandView& operand, int bits)
@@ -168,8 +165,8 @@ bool CheckReading(Findings& findings, const OperandView& operand, bool suggestNa
         Diagnostic* diagnostic = Report(findings, "text-as-number", line, record.Offset, text.size(),
                                         text + " is read as the number " + HexWord(record.Value), detail);
         if (diagnostic && oneCharacter)
-            AddFix(findings, *diagnostic, "Write '" + std::string(1, text[1]) + "'", line, record.Offset, text.size(),
-                   "'" + std::string(1, text[1]) + "'");
+            AddFix(findings, *diagnostic, std::string("Write '").append(1, text[1]).append("'"), line, record.Offset,
+                   text.size(), std::string{'\'', text[1], '\''});
         return false;
     }
     const std::string term(operand.Term());
@@ -235,8 +232,14 @@ void CheckWidth(Findings& findings, const OperandView& operand, Width width)
     std::string hint = reading.LabelEntry == 0 ? DecimalHint(operand.Term(), bits) : std::string();
     Diagnostic* diagnostic =
         Report(findings, bits == 8 ? "byte-cut" : "word-cut", record.Line, record.Offset, text.size(),
-               text + " is " + (value > 0xFFFF || value < -0x8000 ? std::to_string(value) : HexWord(value)) +
-                   ", too large for " + what + ": " + stored + " is stored",
+               std::string(text)
+                   .append(" is ")
+                   .append(value > 0xFFFF || value < -0x8000 ? std::to_string(value) : HexWord(value))
+                   .append(", too large for ")
+                   .append(what)
+                   .append(": ")
+                   .append(stored)
+                   .append(" is stored"),
                hint.empty() ? "only the low " + std::to_string(bits) + " bits are kept" : hint);
     if (diagnostic && reading.LabelEntry == 0 && !reading.HasOperator() && !reading.Negated())
         OfferHexForm(findings, *diagnostic, operand, bits);

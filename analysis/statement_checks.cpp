@@ -150,7 +150,7 @@ void CheckText(Findings& findings, int32_t line, std::string_view field)
                        "only double quotes keep a text as written: write \"...\"");
             if (diagnostic && written.size() >= 2 && written.back() == '\'')
                 AddFix(findings, *diagnostic, "Write it between double quotes", line, space + 1, argument.size(),
-                       "\"" + std::string(written.substr(1, written.size() - 2)) + "\"");
+                       std::string("\"").append(written.substr(1, written.size() - 2)).append("\""));
         }
     }
     // The double quotes of the text tokens open and close the quoted stretches.
@@ -261,7 +261,7 @@ void CheckInternalRow(Findings& findings, int32_t line, const LineCode& code)
     const std::string_view form = state.Instructions.Templates[code.Row];
     std::string bytes;
     for (uint32_t i = 0; i < code.Size && i < 4; ++i)
-        bytes += (i == 0 ? "" : " ") + Hex2(state.CodeBuffer[static_cast<size_t>(code.CodeIndex) + i]);
+        bytes.append(i == 0 ? "" : " ").append(Hex2(state.CodeBuffer[static_cast<size_t>(code.CodeIndex) + i]));
     const std::string_view field = FieldOf(state, line);
     Report(findings, "internal-row", line, 0, field.size(),
            std::string(field) + " is not an instruction, but it emits " + bytes,

@@ -126,11 +126,13 @@ void AddClosingSummaryLines(RunState& state)
 
 std::optional<std::string> SummaryValueOf(std::string_view report, std::string_view key)
 {
-    const std::string tag = "[" + std::string(key) + "]=";
-    size_t at = report.starts_with(tag) ? 0 : report.find("\r\n" + tag);
+    // The key's line, found with the line end before it unless it is the first line.
+    const std::string tagAfterLineEnd = std::string("\r\n[").append(key).append("]=");
+    const std::string_view tag = std::string_view(tagAfterLineEnd).substr(2);
+    size_t at = report.starts_with(tag) ? 0 : report.find(tagAfterLineEnd);
     if (at == std::string_view::npos)
         return std::nullopt;
-    at += at == 0 && report.starts_with(tag) ? tag.size() : tag.size() + 2;
+    at += at == 0 && report.starts_with(tag) ? tag.size() : tagAfterLineEnd.size();
     return std::string(report.substr(at, report.find("\r\n", at) - at));
 }
 

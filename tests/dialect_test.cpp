@@ -49,7 +49,7 @@ Words Alternatives(const nlohmann::json& rule)
 {
     std::string match = rule.contains("match") ? rule.at("match").get<std::string>() : std::string();
     for (const auto& pattern : rule.value("patterns", nlohmann::json::array()))
-        match += "|" + pattern.at("match").get<std::string>();
+        match.append("|").append(pattern.at("match").get<std::string>());
     Words words;
     static const std::regex Word(R"([.A-Z0-9']+)");
     // Only what stands between "(?:" and the group's closing parenthesis names words.
