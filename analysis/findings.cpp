@@ -15,10 +15,9 @@ std::string_view FieldOf(const RunState& state, int32_t line)
 
 ScannedLine ScannedOf(const RunState& state, int32_t line)
 {
-    if (line < 0 || static_cast<size_t>(line) >= state.ScannedLines.size() ||
-        static_cast<size_t>(line) >= state.RawLines.size())
+    if (line < 0 || static_cast<size_t>(line) >= state.RawLines.size())
         return {};
-    return {state.RawLines[static_cast<size_t>(line)], state.ScannedLines.Tokens(static_cast<size_t>(line))};
+    return {state.RawLines[static_cast<size_t>(line)], state.RawLines.Tokens(static_cast<size_t>(line))};
 }
 
 ColumnSpan LabelSpanOf(const RunState& state, int32_t line)

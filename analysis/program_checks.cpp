@@ -34,10 +34,11 @@ bool CodeFollows(const RunState& state, int32_t line)
 void CheckOrigins(Findings& findings)
 {
     const RunState& state = findings.State;
-    for (const OperandRecord& record : state.Operands) {
+    for (size_t index = 0; index < state.Operands.size(); ++index) {
+        const OperandRecord& record = state.Operands[index];
         if (record.Pass != 2 || !FieldOf(state, record.Line).starts_with("ORG "))
             continue;
-        if (&record != &state.Operands.front() && (&record)[-1].Line == record.Line)
+        if (index > 0 && state.Operands[index - 1].Line == record.Line)
             continue;  // ORG reads its operand twice
         const LineCode& code = state.LineCodes[static_cast<size_t>(record.Line)];
         const int32_t given = record.Value & 0xFFFF;

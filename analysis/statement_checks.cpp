@@ -296,7 +296,8 @@ OperandRole RoleOf(std::string_view field, int position)
 void CheckStatements(Findings& findings)
 {
     RunState& state = findings.State;
-    const std::vector<OperandRecord>& operands = state.Operands;
+    const auto& operands = state.Operands;
+    std::vector<OperandRecord> lineOperands;  // one line's, side by side
     ConditionalState conditions;
     size_t next = 0;
     for (int32_t line = 0; line < state.SourceLineCount; ++line) {
@@ -308,8 +309,12 @@ void CheckStatements(Findings& findings)
         if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
             continue;  // a blank line, or a comment alone
         const std::string_view field = FieldOf(state, line);
-        if (next != end || (field.find("(I") != std::string_view::npos))
-            CheckLineOperands(findings, line, operands.data() + next, operands.data() + end);
+        if (next != end || (field.find("(I") != std::string_view::npos)) {
+            lineOperands.clear();
+            for (size_t i = next; i < end; ++i)
+                lineOperands.push_back(operands[i]);
+            CheckLineOperands(findings, line, lineOperands.data(), lineOperands.data() + lineOperands.size());
+        }
         next = end;
         if (field.empty())
             continue;

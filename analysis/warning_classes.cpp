@@ -131,11 +131,11 @@ namespace {
 // The comment of a loaded line as written: from its ';' to the end.
 std::string_view CommentOf(const RunState& state, int32_t line)
 {
-    if (line < 0 || static_cast<size_t>(line) >= state.ScannedLines.size())
+    if (line < 0 || static_cast<size_t>(line) >= state.RawLines.size())
         return {};
     const std::string_view raw = state.RawLines[static_cast<size_t>(line)];
     size_t column = 0;
-    for (const LineToken& token : state.ScannedLines.Tokens(static_cast<size_t>(line))) {
+    for (const LineToken& token : state.RawLines.Tokens(static_cast<size_t>(line))) {
         if (token.KindOf() == TokenKind::Comment)
             return raw.substr(column);
         column += token.Length;

@@ -248,11 +248,8 @@ void RunPasses(RunState& state)
         state.OriginAddress = DefaultOriginAddress;
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
-        if (recorded) {
-            state.LineCodes.reserve(static_cast<size_t>(state.SourceLineCount));
-            PrefaultReserved(state.LineCodes);
-            state.LineCodes.assign(state.SourceLineCount, LineCode{});
-        }
+        if (recorded)
+            state.LineCodes.Assign(static_cast<size_t>(state.SourceLineCount));
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);

@@ -115,16 +115,16 @@ struct RunState {
     // --- Records for the tools that hold the assembler in process (quillo-run, the language
     //     server); kept only when RecordForTools is set, and none of them changes an output
     bool RecordForTools = false;          // keep the records below <- the tools, before the run
+    RecordArena Records;                  // the memory of the per-line and per-operand records below <- source_loading (Expect), startup
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
-    RawLineStore RawLines;                // each loaded line as read and where it came from, parallel to SourceLines <- source_loading
-    ScannedLineStore ScannedLines;        // each loaded line's tokens, parallel to SourceLines <- source_loading
-    std::vector<LineCode> LineCodes;      // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
+    RawLineStore RawLines{Records};       // each loaded line as read, its tokens and where it came from, parallel to SourceLines <- source_loading
+    RecordList<LineCode, 13> LineCodes{Records};  // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data; the guard explains them and puts them in source order <- records, the guard
-    std::vector<OperandRecord> Operands;  // the expressions the passes evaluated, with what each was read as <- expressions
+    RecordList<OperandRecord, 11> Operands{Records};  // the expressions the passes evaluated, with what each was read as <- expressions
     std::vector<UnmatchedStatement> UnmatchedStatements;  // pass 2: statements that matched no template <- pass_driver
     std::vector<IncludePassedOver> IncludesPassedOver;    // INCLUDE lines whose base name was taken already <- source_loading
-    std::vector<LabelDefinition> LabelDefinitions;  // every definition of a label or EQU name, in pass 1's order <- symbols
+    RecordList<LabelDefinition, 12> LabelDefinitions{Records};  // every definition of a label or EQU name, in pass 1's order <- symbols
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line that named it first <- symbols
 
     // --- Kept across lines and passes

@@ -7,11 +7,15 @@
 // order, so a token's column is the sum of the lengths before it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "record_arena.h"
 
 
 enum class TokenKind : uint8_t {
@@ -120,56 +124,146 @@ ColumnSpan SpanInStatement(std::span<const PlacedToken> placed, size_t offset, s
 // without a label.
 ColumnSpan LabelSpan(std::span<const PlacedToken> placed);
 
-// The tokens of every loaded line, parallel to the loaded lines, kept for the tools.
-class ScannedLineStore {
+// Where one loaded line came from; kept only when RecordForTools is set.
+struct LineOrigin {
+    int File = 0;  // index into OriginFiles
+    int Line = 0;  // 1-based line number in that file
+};
+
+// The loaded lines as written, their tokens and where each came from, kept for the tools in
+// the records' arena. The text is the files' blocks as read, one after the other, and the
+// few lines copied on their own (joined across blocks, or with carriage returns dropped):
+// a line is a place in it, so a line read whole from a block costs no copy. A line's
+// tokens lie side by side and end with an empty token (no token of a line is empty); as
+// they tile the line, its length is theirs. A line stored again (an include file's first
+// line takes its INCLUDE line's place) leaves its old text and tokens unused. Where the
+// lines came from is kept as runs of consecutive lines of one file, which change only
+// where an include begins or ends.
+class RawLineStore {
 public:
-    size_t size() const { return first_.empty() ? 0 : first_.size() - 1; }
+    explicit RawLineStore(RecordArena& arena) : text_(arena), tokens_(arena), lines_(arena) {}
+
+    size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
+
+    // Empty for an index past the end.
+    std::string_view operator[](size_t index) const
+    {
+        size_t length = 0;
+        for (const LineToken& token : Tokens(index))
+            length += token.Length;
+        if (length == 0)
+            return {};
+        return std::string_view(&text_[lines_[index].Offset], length);
+    }
 
     std::span<const LineToken> Tokens(size_t index) const
     {
-        if (index + 1 >= first_.size())
+        if (index >= lines_.size() || lines_[index].FirstToken == NoTokens)
             return {};
-        return std::span<const LineToken>(tokens_).subspan(first_[index], first_[index + 1] - first_[index]);
+        const LineToken* first = &tokens_[lines_[index].FirstToken];
+        size_t count = 0;
+        while (first[count].Length != 0)
+            ++count;
+        return {first, count};
     }
 
-    // Stores the tokens of line index, which is the last line stored or the one after it:
-    // an include file's first line takes the place of its INCLUDE line.
-    void Store(size_t index, std::span<const LineToken> tokens)
+    LineOrigin Origin(size_t index) const
     {
-        if (first_.empty())
-            first_.push_back(0);
-        if (index + 1 < first_.size()) {
-            tokens_.resize(first_[index]);
-            first_.resize(index + 1);
+        auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                    [](size_t at, const OriginRun& next) { return at < next.FirstIndex; });
+        if (run == runs_.begin())
+            return {};
+        --run;
+        return {run->File, run->FirstLine + static_cast<int>(index - run->FirstIndex)};
+    }
+
+    // Room at the end of the text for a file's next block of at most `most` bytes: where it
+    // begins, or nullptr past 4 GiB of text. The room is what is left of the text's current
+    // slot when that is a good part of a block, so that blocks follow one another.
+    static constexpr size_t NoRoom = SIZE_MAX;
+    char* ReadRoom(size_t most, size_t& position, size_t& room)
+    {
+        const size_t left = TextSlotBytes - (text_.size() & (TextSlotBytes - 1));
+        room = left >= most / 4 && left < most ? left : most;
+        if (text_.size() + room > UINT32_MAX) {
+            position = NoRoom;
+            return nullptr;
         }
-        if (tokens_.size() + tokens.size() > UINT32_MAX)
-            tokens = {};  // past four thousand million tokens a line is kept without any
-        tokens_.insert(tokens_.end(), tokens.begin(), tokens.end());
-        first_.push_back(static_cast<uint32_t>(tokens_.size()));
+        return text_.AppendGroup(room, position);
     }
 
-    void Reserve(size_t lines, size_t tokens)
-    {
-        first_.reserve(lines + 1);
-        tokens_.reserve(tokens);
-    }
+    // The room given at position held filled bytes; the rest goes back to the text.
+    void KeepRead(size_t position, size_t filled) { text_.Shrink(position + filled); }
 
-    void Resize(size_t lines)
+    // Stores line index, a copy of line, with its tokens.
+    void Store(size_t index, const LineOrigin& from, std::string_view line, std::span<const LineToken> tokens)
     {
-        if (lines < size()) {
-            first_.resize(lines + 1);
-            tokens_.resize(first_.back());
+        size_t offset = 0;
+        if (!line.empty() && text_.size() + line.size() <= UINT32_MAX) {
+            char* copy = text_.AppendGroup(line.size(), offset);
+            std::memcpy(copy, line.data(), line.size());
+        } else {
+            tokens = {};  // past 4 GiB of text a line is kept empty rather than cut into another's
         }
+        StoreSpan(index, from, offset, tokens);
+    }
+
+    // Stores line index: the text at offset that tokens tile. Lines come in order: index is
+    // the next line, or the last one stored, which it replaces.
+    void StoreSpan(size_t index, const LineOrigin& from, size_t offset, std::span<const LineToken> tokens)
+    {
+        if (index + 1 == lines_.size())
+            Resize(index);
+        if (index != lines_.size())
+            return;
+        uint32_t first = NoTokens;  // past four thousand million tokens a line is kept empty
+        if (tokens_.size() + tokens.size() + 1 < NoTokens) {
+            size_t position = 0;
+            LineToken* stored = tokens_.AppendGroup(tokens.size() + 1, position);
+            std::copy(tokens.begin(), tokens.end(), stored);
+            stored[tokens.size()] = LineToken{};
+            first = static_cast<uint32_t>(position);
+        }
+        lines_.push_back({static_cast<uint32_t>(offset), first});
+        const bool continues = !runs_.empty() && runs_.back().File == from.File &&
+                               runs_.back().FirstLine + static_cast<int64_t>(index - runs_.back().FirstIndex) == from.Line;
+        if (!continues)
+            runs_.push_back({static_cast<uint32_t>(index), from.File, from.Line});
+    }
+
+    void Resize(size_t count)
+    {
+        if (count >= lines_.size())
+            return;
+        lines_.Shrink(count);
+        while (!runs_.empty() && runs_.back().FirstIndex >= count)
+            runs_.pop_back();
     }
 
     void Clear()
     {
-        first_.clear();
-        tokens_.clear();
+        lines_.Forget();
+        runs_.clear();
+        text_.Forget();
+        tokens_.Forget();
     }
 
 private:
-    // On the heap, in ordinary pages: a tool's run pays for what the tokens hold.
-    std::vector<LineToken> tokens_;
-    std::vector<uint32_t> first_;  // per line, its first token; one more at the end
+    static constexpr uint32_t NoTokens = UINT32_MAX;
+    struct Line {
+        uint32_t Offset = 0;      // in text_
+        uint32_t FirstToken = 0;  // in tokens_
+    };
+    struct OriginRun {
+        uint32_t FirstIndex = 0;  // the run's first line
+        int File = 0;
+        int FirstLine = 0;        // its 1-based line number in the file
+    };
+    static constexpr unsigned TextSlotShift = 16;
+    static constexpr size_t TextSlotBytes = size_t{1} << TextSlotShift;
+    RecordList<char, TextSlotShift> text_;
+    RecordList<LineToken, 15> tokens_;
+    RecordList<Line, 13> lines_;
+    std::vector<OriginRun> runs_;
 };

@@ -20,9 +20,12 @@ namespace {
 constexpr size_t BlockSize = 65536;
 
 // One file of the include chain, read a block at a time, with the place where reading goes on.
+// A run that keeps records reads each block straight into the text of RawLines, where its
+// lines stay; any other run reads into a block of its own, used again for every block.
 struct OpenSource {
     BlockFile File;
-    std::unique_ptr<char[]> Block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    std::unique_ptr<char[]> OwnBlock;
+    char* Block = nullptr;  // the block read last
     size_t Position = 0;  // next byte of the block to read
     size_t Filled = 0;    // bytes in the block
     bool BlockHasNul = false;  // a NUL byte ends a line too; most files hold none
@@ -53,6 +56,14 @@ struct Loader {
     RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
 };
 
+// What the records of a source of bytes and lines are expected to take: the text as read,
+// about a two-byte token in six characters, each line's place, tokens' end and line code
+// (22 bytes), and the operands and definitions of a line (about 10 bytes, on average).
+size_t ExpectedRecordBytes(size_t bytes, size_t lines)
+{
+    return bytes + bytes / 3 + lines * (22 + 10);
+}
+
 // A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files
 // take their place; what follows them is never read.
 constexpr int64_t SourceLineLimit = SourceLinesEntries + IncludedNamesEntries;
@@ -62,12 +73,22 @@ bool AtEnd(OpenSource& source, Loader& loader)
 {
     if (source.Position < source.Filled)
         return false;
-    source.Filled = ReadBlock(source.File, source.Block.get(), BlockSize);
+    size_t room = BlockSize;
+    source.Block = loader.RawLines ? loader.RawLines->ReadRoom(BlockSize, source.RawBase, room) : nullptr;
+    if (!source.Block) {
+        // No records kept, or past what the records hold: the file's own block.
+        if (!source.OwnBlock)
+            source.OwnBlock = std::make_unique_for_overwrite<char[]>(BlockSize);
+        source.Block = source.OwnBlock.get();
+        source.RawBase = RawLineStore::NoRoom;
+        room = BlockSize;
+    }
+    source.Filled = ReadBlock(source.File, source.Block, room);
     source.Position = 0;
-    if (loader.RawLines)
-        source.RawBase = loader.RawLines->AppendText(std::string_view(source.Block.get(), source.Filled));
-    source.BlockHasNul = std::memchr(source.Block.get(), '\0', source.Filled) != nullptr;
-    source.BlockHasCr = std::memchr(source.Block.get(), '\r', source.Filled) != nullptr;
+    if (source.RawBase != RawLineStore::NoRoom)
+        loader.RawLines->KeepRead(source.RawBase, source.Filled);
+    source.BlockHasNul = std::memchr(source.Block, '\0', source.Filled) != nullptr;
+    source.BlockHasCr = std::memchr(source.Block, '\r', source.Filled) != nullptr;
     return source.Filled == 0;
 }
 
@@ -81,7 +102,7 @@ std::string_view ReadLine(OpenSource& source, Loader& loader)
     bool mayHoldCr = false;
     while (!AtEnd(source, loader)) {
         mayHoldCr = mayHoldCr || source.BlockHasCr;
-        const char* start = source.Block.get() + source.Position;
+        const char* start = source.Block + source.Position;
         size_t length = source.Filled - source.Position;
         size_t end = length;
         if (const void* lineFeed = std::memchr(start, '\n', length))
@@ -128,18 +149,20 @@ bool IncludeNameOf(std::string_view line, std::string& name)
     return false;
 }
 
-void RecordOrigin(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw)
+void RecordLine(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw,
+                const std::vector<LineToken>& tokens)
 {
-    // A line read whole from the block is stored as its place in the block's copy; one joined
-    // across blocks, or with its carriage returns dropped, as a copy of its own.
+    // A line read whole from the block is stored as its place in the text, where the block
+    // was read; one joined across blocks, or with its carriage returns dropped, as a copy of
+    // its own.
     // An include file's first line takes its INCLUDE line's place: the store overwrites it.
     const LineOrigin origin{source.OriginFile, source.LinesRead};
-    const char* block = source.Block.get();
+    const char* block = source.Block;
     if (source.RawBase != RawLineStore::NoRoom && raw.data() >= block && raw.data() + raw.size() <= block + source.Filled)
         state.RawLines.StoreSpan(static_cast<size_t>(lineIndex), origin,
-                                 source.RawBase + static_cast<size_t>(raw.data() - block), raw.size());
+                                 source.RawBase + static_cast<size_t>(raw.data() - block), tokens);
     else
-        state.RawLines.Store(static_cast<size_t>(lineIndex), origin, raw);
+        state.RawLines.Store(static_cast<size_t>(lineIndex), origin, raw, tokens);
 }
 
 void RecordIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
@@ -231,10 +254,8 @@ void ReadLines(RunState& state, Loader& loader)
         std::string_view raw = ReadLine(source, loader);
         NormaliseScannedLine(state, raw, loader.Tokens, loader.Normalised);
         state.SourceLines.Store(n, loader.Normalised);
-        if (state.RecordForTools) {
-            RecordOrigin(state, source, n, raw);
-            state.ScannedLines.Store(static_cast<size_t>(n), loader.Tokens);
-        }
+        if (state.RecordForTools)
+            RecordLine(state, source, n, raw, loader.Tokens);
         // Following an include grows the stack: `source` is not used after this.
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
@@ -279,7 +300,6 @@ int LoadSource(RunState& state)
     loader.IncludeStack.reserve(IncludeStackEntries);
     if (state.RecordForTools) {
         state.RawLines.Clear();
-        state.ScannedLines.Clear();
         state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0, {}, {}});
     }
 
@@ -292,11 +312,7 @@ int LoadSource(RunState& state)
         size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         if (state.RecordForTools) {
-            // The file's blocks, and the few lines copied on their own (joined across
-            // blocks, or with carriage returns dropped).
-            state.RawLines.Reserve(lines, std::min(mainFile.Size + BlockSize, MostReserved));
-            // About one token in four characters.
-            state.ScannedLines.Reserve(lines, std::min(mainFile.Size / 4 + lines, MostReserved / sizeof(LineToken)));
+            state.Records.Expect(ExpectedRecordBytes(mainFile.Size, lines));
             loader.RawLines = &state.RawLines;
         }
         OpenSource source;
@@ -315,7 +331,6 @@ int LoadSource(RunState& state)
         AddSummaryLine(state, "[INCLUDES]=" + state.Summary.Includes);
     if (state.RecordForTools) {
         state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
-        state.ScannedLines.Resize(static_cast<size_t>(state.SourceLineCount));
     }
     return state.SourceLineCount;
 }

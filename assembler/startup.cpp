@@ -42,12 +42,10 @@ void ReserveForSource(RunState& state)
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
-    if (state.RecordForTools) {
-        // Room only: what the records do not fill is never touched. An operand record a line
-        // is more than most sources need.
-        state.LabelDefinitions.reserve(std::min(lines, state.Labels.Names.size()));
-        state.Operands.reserve(lines);
-    }
+    // The loaded lines' records are taken; the passes add a line code a line and, on
+    // average, about 10 bytes of operands and definitions.
+    if (state.RecordForTools)
+        state.Records.Expect(state.Records.Taken() + lines * (sizeof(LineCode) + 10));
 }
 
 }  // namespace

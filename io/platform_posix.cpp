@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "large_blocks.h"
+#include "record_arena.h"
 
 std::string ProgramFolder()
 {
@@ -79,4 +80,39 @@ void PrefaultPages(void* start, size_t bytes)
 void UnmapLargeBlock(void* block, size_t bytes)
 {
     munmap(block, InHugePageSteps(bytes));
+}
+
+void* ReserveRecordRegion(size_t bytes)
+{
+    // Address space only, on a unit boundary; the pages come as they are written.
+    const size_t mapped = bytes + RecordArena::UnitBytes;
+    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (start + RecordArena::UnitBytes - 1) & ~(uintptr_t{RecordArena::UnitBytes} - 1);
+    if (aligned > start)
+        munmap(area, aligned - start);
+    if (aligned + bytes < start + mapped)
+        munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - (aligned + bytes));
+    return reinterpret_cast<void*>(aligned);
+}
+
+bool CommitRecordUnits(void* start, size_t bytes, bool hugePages)
+{
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the unit works the same, a page at a time.
+    if (hugePages)
+        madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+    (void)hugePages;
+#endif
+    return true;
+}
+
+void ReleaseRecordRegion(void* start, size_t bytes)
+{
+    munmap(start, bytes);
 }

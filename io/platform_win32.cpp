@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "large_blocks.h"
+#include "record_arena.h"
 
 std::string ProgramFolder()
 {
@@ -37,4 +38,19 @@ void PrefaultPages(void*, size_t)
 void UnmapLargeBlock(void* block, size_t)
 {
     VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void* ReserveRecordRegion(size_t bytes)
+{
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+}
+
+bool CommitRecordUnits(void* start, size_t bytes, bool)
+{
+    return VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void ReleaseRecordRegion(void* start, size_t)
+{
+    VirtualFree(start, 0, MEM_RELEASE);
 }

@@ -38,7 +38,7 @@ SourceLine Analysis::Loaded(int lineIndex) const
     if (lineIndex < 0 || static_cast<size_t>(lineIndex) >= State->RawLines.size())
         return line;
     line.Text = State->RawLines[static_cast<size_t>(lineIndex)];
-    line.Tokens = State->ScannedLines.Tokens(static_cast<size_t>(lineIndex));
+    line.Tokens = State->RawLines.Tokens(static_cast<size_t>(lineIndex));
     line.LineIndex = lineIndex;
     line.Found = true;
     return line;

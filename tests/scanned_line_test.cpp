@@ -155,7 +155,7 @@ TEST(ScannedLine, TheLoaderKeepsTheTokensOfEveryLoadedLine)
     AcceptCommandLine(*state, "@" + main);
     state->RecordForTools = true;
     AssembleInMemory(*state);
-    ASSERT_EQ(state->ScannedLines.size(), 3u);
+    ASSERT_EQ(state->RawLines.size(), 3u);
     const std::string_view expected[] = {
         "label@0+5 colon@5+1 blank@6+1 mnemonic@7+2 blank@9+1 name@10+1 comma@11+1 number@12+1",
         "blank@0+1 mnemonic@1+3",
@@ -165,7 +165,7 @@ TEST(ScannedLine, TheLoaderKeepsTheTokensOfEveryLoadedLine)
         std::vector<LineToken> again;
         EXPECT_EQ(Describe(state->RawLines[line]), expected[line]) << line;
         ScanLine(state->RawLines[line], again);
-        std::span<const LineToken> kept = state->ScannedLines.Tokens(line);
+        std::span<const LineToken> kept = state->RawLines.Tokens(line);
         ASSERT_EQ(kept.size(), again.size()) << line;
         for (size_t i = 0; i < kept.size(); ++i)
             EXPECT_EQ(kept[i].Length, again[i].Length);

@@ -1,0 +1,68 @@
+#include "record_arena.h"
+
+#include <new>
+
+namespace {
+
+// Address space is cheap: a region holds the records of a source of several hundred
+// thousand lines, and a larger run opens another.
+constexpr size_t RegionBytes = size_t{64} << 20;
+
+size_t InUnits(size_t bytes)
+{
+    return (bytes + RecordArena::UnitBytes - 1) / RecordArena::UnitBytes * RecordArena::UnitBytes;
+}
+
+}  // namespace
+
+void* RecordArena::Take(size_t bytes)
+{
+    bytes = (bytes + PieceAlignment - 1) / PieceAlignment * PieceAlignment;
+    if (bytes == 0)
+        bytes = PieceAlignment;
+    if (static_cast<size_t>(end_ - next_) < bytes)
+        OpenRegion(bytes);
+    char* piece = next_;
+    next_ += bytes;
+    if (next_ > entered_)
+        Enter(next_);
+    return piece;
+}
+
+void RecordArena::OpenRegion(size_t atLeast)
+{
+    if (start_)
+        passed_ += static_cast<size_t>(end_ - start_);
+    const size_t bytes = atLeast > RegionBytes ? InUnits(atLeast) : RegionBytes;
+    void* region = ReserveRecordRegion(bytes);
+    if (!region)
+        throw std::bad_alloc();
+    regions_.push_back({static_cast<char*>(region), bytes});
+    start_ = static_cast<char*>(region);
+    next_ = entered_ = start_;
+    end_ = start_ + bytes;
+}
+
+// Decides the units from entered_ up to the one that holds end - 1: huge pages for a unit
+// that the expected records fill three quarters of at least.
+void RecordArena::Enter(char* end)
+{
+    while (entered_ < end) {
+        const size_t unitStart = passed_ + static_cast<size_t>(entered_ - start_);
+        const bool huge = expected_ >= unitStart + UnitBytes * 3 / 4;
+        if (!CommitRecordUnits(entered_, UnitBytes, huge))
+            throw std::bad_alloc();
+        hugeUnits_ += huge ? 1 : 0;
+        entered_ += UnitBytes;
+    }
+}
+
+void RecordArena::Clear()
+{
+    for (const Region& region : regions_)
+        ReleaseRecordRegion(region.Start, region.Bytes);
+    regions_.clear();
+    start_ = next_ = end_ = entered_ = nullptr;
+    passed_ = 0;
+    hugeUnits_ = 0;
+}

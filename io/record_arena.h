@@ -1,0 +1,196 @@
+// Memory for the records that the tools keep of a run: the lines as read and their tokens,
+// where each line's bytes went, the operands and the definitions. Every kind of record
+// takes its pieces from one arena, one piece after another, so the kinds share pages: the
+// records of a large source fill whole 2 MiB units, which the arena takes in huge pages
+// where the system has them. A unit then comes in one fault instead of 512; on a virtual
+// machine a 4 KiB page costs about 10 us, more than assembling the lines that fill it.
+//
+// A unit is taken in huge pages only when the records the run expects fill most of it
+// (`Expect`), so that a small run, and the last unit of a large one, keep to ordinary
+// pages and the run's memory stays what its records hold. Pieces never move and are
+// given back all at once, when the arena is cleared or destroyed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class RecordArena {
+public:
+    static constexpr size_t UnitBytes = size_t{2} << 20;
+    static constexpr size_t PieceAlignment = 64;
+
+    RecordArena() = default;
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+    ~RecordArena() { Clear(); }
+
+    // Bytes the records of the run are expected to take in all; may be said again as the
+    // run learns more. Taking a unit in huge pages is decided when a piece first reaches it.
+    void Expect(size_t bytes) { expected_ = bytes; }
+
+    // A piece of bytes, zero-filled, aligned to PieceAlignment; throws std::bad_alloc when
+    // the system gives no more memory.
+    void* Take(size_t bytes);
+
+    // Bytes taken so far, the unused ends of regions included: where the next piece goes.
+    size_t Taken() const { return passed_ + static_cast<size_t>(next_ - start_); }
+
+    // Units taken in huge pages so far, for the tests.
+    size_t HugeUnits() const { return hugeUnits_; }
+
+    // Gives every piece back.
+    void Clear();
+
+private:
+    struct Region {
+        char* Start = nullptr;
+        size_t Bytes = 0;
+    };
+    void OpenRegion(size_t atLeast);
+    void Enter(char* end);
+
+    std::vector<Region> regions_;
+    char* start_ = nullptr;       // the last region
+    char* next_ = nullptr;        // its first byte not taken
+    char* end_ = nullptr;         // its end
+    char* entered_ = nullptr;     // the units below this address are decided (and, where needed, committed)
+    size_t passed_ = 0;           // bytes of the regions before the last one
+    size_t expected_ = 0;
+    size_t hugeUnits_ = 0;
+};
+
+// Address space for the arena: reserved in whole units on a unit boundary, nullptr when the
+// system has none to give. Nothing is touched until committed.
+void* ReserveRecordRegion(size_t bytes);
+// Makes [start, start + bytes), whole units, ready to be written, in huge pages when asked
+// and the system has them; false when the system cannot back them.
+bool CommitRecordUnits(void* start, size_t bytes, bool hugePages);
+void ReleaseRecordRegion(void* start, size_t bytes);
+
+// A list of records in an arena, in slots of 2^SlotShift entries that never move: an entry
+// stays where it is as the list grows. Entries are added one at a time (`push_back`,
+// `emplace_back`), or as a group (`AppendGroup`) that is contiguous in memory: a group that
+// does not fit in what is left of the current slot begins the next one, and a group longer
+// than a slot gets slots of its own, one after the other. A list that groups were appended
+// to holds gaps, so it is read through the positions that AppendGroup gave, not walked.
+// T is copied as bytes: records are plain data.
+template <class T, unsigned SlotShift>
+class RecordList {
+public:
+    static constexpr size_t SlotEntries = size_t{1} << SlotShift;
+
+    explicit RecordList(RecordArena& arena) : arena_(&arena) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    T& operator[](size_t index) { return slots_[index >> SlotShift][index & Mask]; }
+    const T& operator[](size_t index) const { return slots_[index >> SlotShift][index & Mask]; }
+    T& front() { return (*this)[0]; }
+    const T& front() const { return (*this)[0]; }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+
+    T& emplace_back()
+    {
+        if (size_ == Capacity())
+            AddSlots(1);
+        T& entry = (*this)[size_++];
+        entry = T{};
+        return entry;
+    }
+    void push_back(const T& value) { emplace_back() = value; }
+
+    // Room for count entries side by side, the first at position; the entries are left as
+    // the memory holds them, for the caller to fill.
+    T* AppendGroup(size_t count, size_t& position)
+    {
+        size_t start = size_;
+        if (count > SlotEntries) {
+            // Slots of its own, taken together so that they are contiguous.
+            start = Capacity();
+            const size_t slots = (count + SlotEntries - 1) >> SlotShift;
+            AddSlots(slots);
+        } else {
+            if ((start & Mask) + count > SlotEntries)
+                start = (start + Mask) & ~Mask;
+            while (start + count > Capacity())
+                AddSlots(1);
+        }
+        size_ = start + count;
+        position = start;
+        return &(*this)[start];
+    }
+
+    // Keeps the first count positions; those after them are reused as the list grows again.
+    void Shrink(size_t count)
+    {
+        if (count < size_)
+            size_ = count;
+    }
+
+    // count entries, each T{}.
+    void Assign(size_t count)
+    {
+        size_ = 0;
+        while (Capacity() < count)
+            AddSlots(1);
+        for (size_t slot = 0; slot * SlotEntries < count; ++slot) {
+            const size_t entries = count - slot * SlotEntries < SlotEntries ? count - slot * SlotEntries : SlotEntries;
+            for (size_t i = 0; i < entries; ++i)
+                slots_[slot][i] = T{};
+        }
+        size_ = count;
+    }
+
+    // The arena keeps the memory; the list forgets it. Only with the arena's own Clear.
+    void Forget()
+    {
+        slots_.clear();
+        size_ = 0;
+    }
+
+    template <class Entry, class List>
+    class Iterator {
+    public:
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        Iterator(List* list, size_t index) : list_(list), index_(index) {}
+        Entry& operator*() const { return (*list_)[index_]; }
+        Entry* operator->() const { return &(*list_)[index_]; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+        size_t Index() const { return index_; }
+
+    private:
+        List* list_;
+        size_t index_;
+    };
+    using iterator = Iterator<T, RecordList>;
+    using const_iterator = Iterator<const T, const RecordList>;
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    static constexpr size_t Mask = SlotEntries - 1;
+
+    size_t Capacity() const { return slots_.size() << SlotShift; }
+
+    void AddSlots(size_t count)
+    {
+        T* block = static_cast<T*>(arena_->Take(count * SlotEntries * sizeof(T)));
+        for (size_t i = 0; i < count; ++i)
+            slots_.push_back(block + i * SlotEntries);
+    }
+
+    RecordArena* arena_;
+    std::vector<T*> slots_;
+    size_t size_ = 0;
+};
