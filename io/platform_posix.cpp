@@ -1,10 +1,12 @@
 #include "platform.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 
 #include "large_blocks.h"
 #include "record_arena.h"
@@ -115,4 +117,46 @@ bool CommitRecordUnits(void* start, size_t bytes, bool hugePages)
 void ReleaseRecordRegion(void* start, size_t bytes)
 {
     munmap(start, bytes);
+}
+
+namespace {
+
+struct SideWork {
+    const std::function<void()>* Work;
+    std::exception_ptr Thrown;
+};
+
+void* RunSideWork(void* argument)
+{
+    auto* side = static_cast<SideWork*>(argument);
+    try {
+        (*side->Work)();
+    } catch (...) {
+        side->Thrown = std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)
+{
+    SideWork side{&beside, nullptr};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, RunSideWork, &side) != 0) {
+        beside();
+        here();
+        return;
+    }
+    std::exception_ptr thrownHere;
+    try {
+        here();
+    } catch (...) {
+        thrownHere = std::current_exception();
+    }
+    pthread_join(thread, nullptr);
+    if (side.Thrown)
+        std::rethrow_exception(side.Thrown);
+    if (thrownHere)
+        std::rethrow_exception(thrownHere);
 }

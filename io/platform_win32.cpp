@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "large_blocks.h"
 #include "record_arena.h"
 
@@ -53,4 +55,47 @@ bool CommitRecordUnits(void* start, size_t bytes, bool)
 void ReleaseRecordRegion(void* start, size_t)
 {
     VirtualFree(start, 0, MEM_RELEASE);
+}
+
+namespace {
+
+struct SideWork {
+    const std::function<void()>* Work;
+    std::exception_ptr Thrown;
+};
+
+DWORD WINAPI RunSideWork(LPVOID argument)
+{
+    auto* side = static_cast<SideWork*>(argument);
+    try {
+        (*side->Work)();
+    } catch (...) {
+        side->Thrown = std::current_exception();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)
+{
+    SideWork side{&beside, nullptr};
+    HANDLE thread = CreateThread(nullptr, 0, RunSideWork, &side, 0, nullptr);
+    if (!thread) {
+        beside();
+        here();
+        return;
+    }
+    std::exception_ptr thrownHere;
+    try {
+        here();
+    } catch (...) {
+        thrownHere = std::current_exception();
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    if (side.Thrown)
+        std::rethrow_exception(side.Thrown);
+    if (thrownHere)
+        std::rethrow_exception(thrownHere);
 }

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "record_arena.h"
+
+namespace {
+
+TEST(RecordArena, PiecesAreZeroAlignedAndNeverOverlap)
+{
+    RecordArena arena;
+    std::vector<std::pair<char*, size_t>> pieces;
+    // Small pieces, one larger than a region, and small ones again after it.
+    for (size_t bytes : {size_t{1}, size_t{100}, size_t{65536}, size_t{70} << 20, size_t{3}, size_t{4096}}) {
+        auto* piece = static_cast<char*>(arena.Take(bytes));
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(piece) % RecordArena::PieceAlignment);
+        EXPECT_EQ(0, piece[0]);
+        EXPECT_EQ(0, piece[bytes - 1]);
+        piece[0] = piece[bytes - 1] = 'x';
+        for (const auto& [start, length] : pieces)
+            EXPECT_TRUE(piece + bytes <= start || start + length <= piece) << bytes;
+        pieces.emplace_back(piece, bytes);
+    }
+}
+
+TEST(RecordArena, TakesHugePagesOnlyForUnitsTheRunIsExpectedToFill)
+{
+    const size_t unit = RecordArena::UnitBytes;
+    RecordArena small;
+    small.Expect(100000);
+    small.Take(100000);
+    EXPECT_EQ(0u, small.HugeUnits());
+
+    // Two and a half units expected: the first two are filled, the third mostly not.
+    RecordArena large;
+    large.Expect(unit * 5 / 2);
+    for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
+        large.Take(65536);
+    EXPECT_EQ(2u, large.HugeUnits());
+
+    // Said again as the run learns more: the third unit is now expected to be nearly full.
+    RecordArena grown;
+    grown.Expect(unit);
+    grown.Take(unit);
+    grown.Expect(unit * 29 / 10);
+    grown.Take(unit);
+    grown.Take(unit / 2);
+    EXPECT_EQ(3u, grown.HugeUnits());
+}
+
+TEST(RecordList, EntriesStayWhereTheyAreAsTheListGrows)
+{
+    RecordArena arena;
+    RecordList<int32_t, 4> list(arena);  // slots of 16 entries
+    for (int32_t i = 0; i < 1000; ++i)
+        list.push_back(i * 3);
+    const int32_t* first = &list[0];
+    const int32_t* late = &list[999];
+    for (int32_t i = 0; i < 1000; ++i)
+        list.emplace_back() = -i;
+    ASSERT_EQ(2000u, list.size());
+    EXPECT_EQ(first, &list[0]);
+    EXPECT_EQ(late, &list[999]);
+    EXPECT_EQ(2997, list[999]);
+    EXPECT_EQ(-999, list.back());
+    int64_t sum = 0;
+    for (int32_t value : list)
+        sum += value;
+    EXPECT_EQ(int64_t{3} * 999 * 1000 / 2 - int64_t{999} * 1000 / 2, sum);
+
+    list.Shrink(10);
+    list.push_back(7);
+    EXPECT_EQ(11u, list.size());
+    EXPECT_EQ(7, list[10]);
+    list.Assign(40);
+    EXPECT_EQ(40u, list.size());
+    EXPECT_EQ(0, list[10]);
+    EXPECT_EQ(0, list[39]);
+}
+
+TEST(RecordList, GroupsAreContiguousWhateverTheirLength)
+{
+    RecordArena arena;
+    RecordList<uint16_t, 4> list(arena);  // slots of 16 entries
+    struct Group {
+        size_t Position;
+        size_t Count;
+        uint16_t Mark;
+    };
+    std::vector<Group> groups;
+    uint16_t mark = 1;
+    // Groups that fit, that straddle a slot's end, of a whole slot, and longer than a slot.
+    for (size_t count : {5u, 9u, 16u, 3u, 40u, 1u, 15u, 33u, 2u}) {
+        size_t position = 0;
+        uint16_t* room = list.AppendGroup(count, position);
+        for (size_t i = 0; i < count; ++i)
+            room[i] = mark;
+        groups.push_back({position, count, mark++});
+    }
+    for (const Group& group : groups) {
+        const uint16_t* first = &list[group.Position];
+        for (size_t i = 0; i < group.Count; ++i) {
+            ASSERT_EQ(group.Mark, first[i]) << "group " << group.Mark << " entry " << i;
+            ASSERT_EQ(&list[group.Position + i], first + i);
+        }
+    }
+}
+
+TEST(RunSideBySide, RunsBothAndReturnsWhenBothHaveEnded)
+{
+    std::atomic<int> beside{0};
+    int here = 0;
+    RunSideBySide([&] { beside = 1; }, [&] { here = 2; });
+    EXPECT_EQ(1, beside.load());
+    EXPECT_EQ(2, here);
+}
+
+TEST(RunSideBySide, ThrowsWhatEitherSideThrewOnceBothHaveEnded)
+{
+    std::atomic<bool> hereEnded{false};
+    EXPECT_THROW(RunSideBySide([] { throw std::runtime_error("beside"); }, [&] { hereEnded = true; }),
+                 std::runtime_error);
+    EXPECT_TRUE(hereEnded);
+    std::atomic<bool> besideEnded{false};
+    EXPECT_THROW(RunSideBySide([&] { besideEnded = true; }, [] { throw std::logic_error("here"); }), std::logic_error);
+    EXPECT_TRUE(besideEnded);
+}
+
+}  // namespace
