@@ -221,7 +221,7 @@ public:
         if (tokens_.size() + tokens.size() + 1 < NoTokens) {
             size_t position = 0;
             LineToken* stored = tokens_.AppendGroup(tokens.size() + 1, position);
-            std::copy(tokens.begin(), tokens.end(), stored);
+            std::memcpy(stored, tokens.data(), tokens.size() * sizeof(LineToken));
             stored[tokens.size()] = LineToken{};
             first = static_cast<uint32_t>(position);
         }

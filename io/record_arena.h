@@ -92,20 +92,19 @@ public:
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
 
-    T& emplace_back()
-    {
-        if (size_ == Capacity())
-            AddSlots(1);
-        T& entry = (*this)[size_++];
-        entry = T{};
-        return entry;
-    }
-    void push_back(const T& value) { emplace_back() = value; }
+    T& emplace_back() { return Append(T{}); }
+    void push_back(const T& value) { Append(value); }
 
     // Room for count entries side by side, the first at position; the entries are left as
     // the memory holds them, for the caller to fill.
     T* AppendGroup(size_t count, size_t& position)
     {
+        // Most groups fit in what is left of the current slot.
+        if (size_ + count <= Capacity() && (size_ & Mask) + count <= SlotEntries) {
+            position = size_;
+            size_ += count;
+            return &(*this)[position];
+        }
         size_t start = size_;
         if (count > SlotEntries) {
             // Slots of its own, taken together so that they are contiguous.
@@ -182,6 +181,15 @@ private:
     static constexpr size_t Mask = SlotEntries - 1;
 
     size_t Capacity() const { return slots_.size() << SlotShift; }
+
+    T& Append(const T& value)
+    {
+        if (size_ == Capacity())
+            AddSlots(1);
+        T& entry = (*this)[size_++];
+        entry = value;
+        return entry;
+    }
 
     void AddSlots(size_t count)
     {
