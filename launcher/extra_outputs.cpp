@@ -368,7 +368,7 @@ std::string AccountNameColumn(const std::string& name)
 }
 
 bool WriteExtraOutputs(const RunState& state, const RunOptions& options, const fs::path& userFolder,
-                       std::ostream& out, std::ostream& err)
+                       TextOut& out, TextOut& err)
 {
     const bool asked = !options.BinFile.empty() || !options.HexFile.empty() || !options.SymFile.empty() ||
                        !options.ListingFile.empty() || !options.DepsFile.empty();

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "run_options.h"
 #include "run_state.h"
+#include "text_out.h"
 
 // The start address as the image header stores it (high byte first, split by a division
 // that truncates toward zero), so the low 16 bits for any origin from 0 to 65535.
@@ -50,7 +50,7 @@ std::string ListingText(const RunState& state, const std::filesystem::path& user
 // of the account on out; returns false (with messages on err) when one could not be written,
 // or when the source could not be read (MainSourceLoaded false) and outputs were asked for.
 bool WriteExtraOutputs(const RunState& state, const RunOptions& options, const std::filesystem::path& userFolder,
-                       std::ostream& out, std::ostream& err);
+                       TextOut& out, TextOut& err);
 
 // "  binary:" padded to the account's value column.
 std::string AccountNameColumn(const std::string& name);

@@ -151,7 +151,7 @@ ImageInspection InspectImage(std::string_view image)
     return inspection;
 }
 
-int RunInspect(const RunOptions& options, std::ostream& out, std::ostream& err)
+int RunInspect(const RunOptions& options, TextOut& out, TextOut& err)
 {
     FileContents file = ReadWholeFile(options.InspectImage);
     if (file.Status != FileStatus::Ok) {
@@ -179,7 +179,7 @@ int RunInspect(const RunOptions& options, std::ostream& out, std::ostream& err)
             out << " (the code sums to it)";
         out << "\n";
     }
-    out.flush();
+    out.Flush();
     if (!inspection.Sound) {
         err << "quillo-run: " << options.InspectImage << ": " << inspection.Field << ": " << inspection.Problem
             << "\n";

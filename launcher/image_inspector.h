@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "run_options.h"
+#include "text_out.h"
 
 struct ImageInspection {
     bool Sound = false;
@@ -33,4 +33,4 @@ ImageInspection InspectImage(std::string_view image);
 // --inspect: shows the fields of options.InspectImage on out, the problem on err, and writes
 // --bin and --hex from a sound image. Relative names are taken from the current folder.
 // Exit status: 0 sound, 1 damaged or cut short, 2 unreadable or an output not written.
-int RunInspect(const RunOptions& options, std::ostream& out, std::ostream& err);
+int RunInspect(const RunOptions& options, TextOut& out, TextOut& err);

@@ -83,7 +83,7 @@ std::string LineLocation(const Account& account, int32_t line)
 
 // The summary in words, in the report's order: the account's own count of warnings in
 // the place of the report's, which counts only duplicate definitions.
-void PrintSummary(const Account& account, size_t warnings, std::ostream& out)
+void PrintSummary(const Account& account, size_t warnings, TextOut& out)
 {
     const RunSummary& summary = account.State->Summary;
     auto line = [&out](const char* name, const std::string& value) { out << NameColumn(name) << value << "\n"; };
@@ -145,7 +145,7 @@ const char* LevelName(Severity level)
     return level == Severity::Error ? "error" : "warning";
 }
 
-void PrintNote(const Account& account, const DiagnosticNote& note, std::ostream& err)
+void PrintNote(const Account& account, const DiagnosticNote& note, TextOut& err)
 {
     const RunState& state = *account.State;
     if (IsLoadedLine(state, note.Line)) {
@@ -160,7 +160,7 @@ void PrintNote(const Account& account, const DiagnosticNote& note, std::ostream&
     }
 }
 
-void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, std::ostream& err)
+void PrintDiagnostic(const Account& account, const Diagnostic& diagnostic, TextOut& err)
 {
     const RunState& state = *account.State;
     std::string message = diagnostic.Message;
@@ -211,7 +211,7 @@ std::string Outcome(const RunState& state, size_t errors, size_t warnings, size_
 
 }  // namespace
 
-int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int RunLauncher(const std::vector<std::string>& arguments, TextOut& out, TextOut& err)
 {
     RunOptions options;
     std::string problem;
@@ -300,7 +300,7 @@ int RunLauncher(const std::vector<std::string>& arguments, std::ostream& out, st
     const bool extrasWritten = WriteExtraOutputs(*state, options, account.WorkingFolder, out, err);
 
     // The account comes first also where the two streams share one window.
-    out.flush();
+    out.Flush();
     for (const Diagnostic& diagnostic : state->Diagnostics)
         PrintDiagnostic(account, diagnostic, err);
     if (!written.Image)
