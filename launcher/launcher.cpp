@@ -263,13 +263,18 @@ int RunLauncher(const std::vector<std::string>& arguments, TextOut& out, TextOut
     AcceptCommandLine(*state, "@" + account.Source);
     LoadInstructionTable(*state);
     state->RecordForTools = true;
-    AssembleAndAnalyse(*state);
-    ApplyWarningPolicy(*state, options.Warnings);
+    AssembleInMemory(*state);
     if (!state->MainSourceLoaded) {
         err << "quillo-run: " << shownSource << ": cannot be read\n";
         return NothingAssembled;
     }
-    OutputsWritten written = WriteOutputs(*state);
+    // The guard writes only the run's diagnostics, which writing the image and the report
+    // never reads: the two go side by side.
+    OutputsWritten written;
+    RunSideBySide([&] {
+        AnalyseRun(*state);
+        ApplyWarningPolicy(*state, options.Warnings);
+    }, [&] { written = WriteOutputs(*state); });
     const std::string& imagePath = state->OutputPath;
     const std::string reportPath = ReplaceExtension(imagePath, ".log");
     const bool reportReplacesImage = !state->NoLogFlag && imagePath == reportPath;
