@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "large_blocks.h"
+
 namespace {
 
 // Address space is cheap: a region holds the records of a source of several hundred
@@ -26,6 +28,10 @@ void* RecordArena::Take(size_t bytes)
     next_ += bytes;
     if (next_ > entered_)
         Enter(next_);
+    // In ordinary pages, a large run's piece is faulted in with one call rather than a
+    // fault a page: it is filled as a rule (only each list's last piece is not).
+    if (!lastUnitHuge_ && expected_ >= UnitBytes)
+        PrefaultPages(piece, bytes);
     return piece;
 }
 
@@ -44,14 +50,15 @@ void RecordArena::OpenRegion(size_t atLeast)
 }
 
 // Decides the units from entered_ up to the one that holds end - 1: huge pages for a unit
-// that the expected records fill three quarters of at least.
+// that the expected records fill.
 void RecordArena::Enter(char* end)
 {
     while (entered_ < end) {
         const size_t unitStart = passed_ + static_cast<size_t>(entered_ - start_);
-        const bool huge = expected_ >= unitStart + UnitBytes * 3 / 4;
+        const bool huge = expected_ >= unitStart + UnitBytes;
         if (!CommitRecordUnits(entered_, UnitBytes, huge))
             throw std::bad_alloc();
+        lastUnitHuge_ = huge;
         hugeUnits_ += huge ? 1 : 0;
         entered_ += UnitBytes;
     }

@@ -5,10 +5,11 @@
 // where the system has them. A unit then comes in one fault instead of 512; on a virtual
 // machine a 4 KiB page costs about 10 us, more than assembling the lines that fill it.
 //
-// A unit is taken in huge pages only when the records the run expects fill most of it
-// (`Expect`), so that a small run, and the last unit of a large one, keep to ordinary
-// pages and the run's memory stays what its records hold. Pieces never move and are
-// given back all at once, when the arena is cleared or destroyed.
+// A unit is taken in huge pages only when the records the run expects fill it (`Expect`),
+// so that a small run, and the last unit of a large one, keep to ordinary pages and the
+// run's memory stays what its records hold; there a large run's pieces are faulted in one
+// call each. Pieces never move and are given back all at once, when the arena is cleared
+// or destroyed.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,7 @@ private:
     size_t passed_ = 0;           // bytes of the regions before the last one
     size_t expected_ = 0;
     size_t hugeUnits_ = 0;
+    bool lastUnitHuge_ = false;  // the unit entered last is in huge pages
 };
 
 // Address space for the arena: reserved in whole units on a unit boundary, nullptr when the

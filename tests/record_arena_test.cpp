@@ -36,18 +36,18 @@ TEST(RecordArena, TakesHugePagesOnlyForUnitsTheRunIsExpectedToFill)
     small.Take(100000);
     EXPECT_EQ(0u, small.HugeUnits());
 
-    // Two and a half units expected: the first two are filled, the third mostly not.
+    // Two and a half units expected: the first two are filled, the third is not.
     RecordArena large;
     large.Expect(unit * 5 / 2);
     for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
         large.Take(65536);
     EXPECT_EQ(2u, large.HugeUnits());
 
-    // Said again as the run learns more: the third unit is now expected to be nearly full.
+    // Said again as the run learns more: the third unit is now expected to be filled.
     RecordArena grown;
     grown.Expect(unit);
     grown.Take(unit);
-    grown.Expect(unit * 29 / 10);
+    grown.Expect(unit * 3);
     grown.Take(unit);
     grown.Take(unit / 2);
     EXPECT_EQ(3u, grown.HugeUnits());
