@@ -102,26 +102,12 @@ public:
     T* AppendGroup(size_t count, size_t& position)
     {
         // Most groups fit in what is left of the current slot.
-        if (size_ + count <= Capacity() && (size_ & Mask) + count <= SlotEntries) {
+        if (size_ + count <= capacity_ && (size_ & Mask) + count <= SlotEntries) [[likely]] {
             position = size_;
             size_ += count;
             return &(*this)[position];
         }
-        size_t start = size_;
-        if (count > SlotEntries) {
-            // Slots of its own, taken together so that they are contiguous.
-            start = Capacity();
-            const size_t slots = (count + SlotEntries - 1) >> SlotShift;
-            AddSlots(slots);
-        } else {
-            if ((start & Mask) + count > SlotEntries)
-                start = (start + Mask) & ~Mask;
-            while (start + count > Capacity())
-                AddSlots(1);
-        }
-        size_ = start + count;
-        position = start;
-        return &(*this)[start];
+        return AppendGroupElsewhere(count, position);
     }
 
     // Keeps the first count positions; those after them are reused as the list grows again.
@@ -149,7 +135,7 @@ public:
     void Forget()
     {
         slots_.clear();
-        size_ = 0;
+        size_ = capacity_ = 0;
     }
 
     template <class Entry, class List>
@@ -182,25 +168,45 @@ public:
 private:
     static constexpr size_t Mask = SlotEntries - 1;
 
-    size_t Capacity() const { return slots_.size() << SlotShift; }
+    size_t Capacity() const { return capacity_; }
 
     T& Append(const T& value)
     {
-        if (size_ == Capacity())
+        if (size_ == capacity_) [[unlikely]]
             AddSlots(1);
         T& entry = (*this)[size_++];
         entry = value;
         return entry;
     }
 
-    void AddSlots(size_t count)
+    [[gnu::noinline]] T* AppendGroupElsewhere(size_t count, size_t& position)
+    {
+        size_t start = size_;
+        if (count > SlotEntries) {
+            // Slots of its own, taken together so that they are contiguous.
+            start = capacity_;
+            AddSlots((count + SlotEntries - 1) >> SlotShift);
+        } else {
+            if ((start & Mask) + count > SlotEntries)
+                start = (start + Mask) & ~Mask;
+            while (start + count > capacity_)
+                AddSlots(1);
+        }
+        size_ = start + count;
+        position = start;
+        return &(*this)[start];
+    }
+
+    [[gnu::noinline]] void AddSlots(size_t count)
     {
         T* block = static_cast<T*>(arena_->Take(count * SlotEntries * sizeof(T)));
         for (size_t i = 0; i < count; ++i)
             slots_.push_back(block + i * SlotEntries);
+        capacity_ = slots_.size() << SlotShift;
     }
 
     RecordArena* arena_;
     std::vector<T*> slots_;
     size_t size_ = 0;
+    size_t capacity_ = 0;  // entries the slots hold
 };
