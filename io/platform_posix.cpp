@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <exception>
 
 #include "large_blocks.h"
 #include "record_arena.h"
@@ -121,42 +120,24 @@ void ReleaseRecordRegion(void* start, size_t bytes)
 
 namespace {
 
-struct SideWork {
-    const std::function<void()>* Work;
-    std::exception_ptr Thrown;
-};
-
-void* RunSideWork(void* argument)
+void* RunThread(void* work)
 {
-    auto* side = static_cast<SideWork*>(argument);
-    try {
-        (*side->Work)();
-    } catch (...) {
-        side->Thrown = std::current_exception();
-    }
+    RunSideWork(work);
     return nullptr;
 }
 
 }  // namespace
 
-void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)
+bool StartSideThread(void* work, SideThread& thread)
 {
-    SideWork side{&beside, nullptr};
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, RunSideWork, &side) != 0) {
-        beside();
-        here();
-        return;
-    }
-    std::exception_ptr thrownHere;
-    try {
-        here();
-    } catch (...) {
-        thrownHere = std::current_exception();
-    }
-    pthread_join(thread, nullptr);
-    if (side.Thrown)
-        std::rethrow_exception(side.Thrown);
-    if (thrownHere)
-        std::rethrow_exception(thrownHere);
+    pthread_t started;
+    if (pthread_create(&started, nullptr, RunThread, work) != 0)
+        return false;
+    thread = static_cast<SideThread>(started);
+    return true;
+}
+
+void JoinSideThread(SideThread thread)
+{
+    pthread_join(static_cast<pthread_t>(thread), nullptr);
 }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <exception>
-
 #include "large_blocks.h"
 #include "record_arena.h"
 
@@ -59,43 +57,26 @@ void ReleaseRecordRegion(void* start, size_t)
 
 namespace {
 
-struct SideWork {
-    const std::function<void()>* Work;
-    std::exception_ptr Thrown;
-};
-
-DWORD WINAPI RunSideWork(LPVOID argument)
+DWORD WINAPI RunThread(LPVOID work)
 {
-    auto* side = static_cast<SideWork*>(argument);
-    try {
-        (*side->Work)();
-    } catch (...) {
-        side->Thrown = std::current_exception();
-    }
+    RunSideWork(work);
     return 0;
 }
 
 }  // namespace
 
-void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)
+bool StartSideThread(void* work, SideThread& thread)
 {
-    SideWork side{&beside, nullptr};
-    HANDLE thread = CreateThread(nullptr, 0, RunSideWork, &side, 0, nullptr);
-    if (!thread) {
-        beside();
-        here();
-        return;
-    }
-    std::exception_ptr thrownHere;
-    try {
-        here();
-    } catch (...) {
-        thrownHere = std::current_exception();
-    }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    if (side.Thrown)
-        std::rethrow_exception(side.Thrown);
-    if (thrownHere)
-        std::rethrow_exception(thrownHere);
+    HANDLE started = CreateThread(nullptr, 0, RunThread, work, 0, nullptr);
+    if (!started)
+        return false;
+    thread = reinterpret_cast<SideThread>(started);
+    return true;
+}
+
+void JoinSideThread(SideThread thread)
+{
+    const auto handle = reinterpret_cast<HANDLE>(thread);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
 }
