@@ -33,8 +33,9 @@ void ReportEmptyItem(Findings& findings, const OperandRecord& record, OperandRol
            "every comma of " + word + " begins an item, a last one too; write the value, or drop the comma");
 }
 
-// The expressions pass 2 evaluated on one line, and the indexed operands of its instruction.
-void CheckLineOperands(Findings& findings, int32_t line, const OperandRecord* first, const OperandRecord* end)
+// The expressions pass 2 evaluated on one line (the Operands from first to end), and the
+// indexed operands of its instruction.
+void CheckLineOperands(Findings& findings, int32_t line, size_t first, size_t end)
 {
     RunState& state = findings.State;
     const std::string_view field = FieldOf(state, line);
@@ -45,9 +46,11 @@ void CheckLineOperands(Findings& findings, int32_t line, const OperandRecord* fi
     const OperandRole firstRole = RoleOf(field, 0);
     const OperandRole laterRole = firstRole == OperandRole::RelativeTarget ? OperandRole::Instruction : firstRole;
     int position = 0;
-    for (const OperandRecord* record = first; record != end; ++record, ++position) {
+    for (size_t index = first; index < end; ++index, ++position) {
+        const OperandRecord* record = &state.Operands[index];
+        const OperandRecord* before = index > first ? &state.Operands[index - 1] : nullptr;
         // ORG and ENTRY read their operand twice: as the statement's expression, and again.
-        if (record != first && record->Offset == record[-1].Offset && record->Reading.Length == record[-1].Reading.Length) {
+        if (before && record->Offset == before->Offset && record->Reading.Length == before->Reading.Length) {
             --position;
             continue;
         }
@@ -297,7 +300,6 @@ void CheckStatements(Findings& findings)
 {
     RunState& state = findings.State;
     const auto& operands = state.Operands;
-    std::vector<OperandRecord> lineOperands;  // one line's, side by side
     ConditionalState conditions;
     size_t next = 0;
     for (int32_t line = 0; line < state.SourceLineCount; ++line) {
@@ -309,12 +311,8 @@ void CheckStatements(Findings& findings)
         if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
             continue;  // a blank line, or a comment alone
         const std::string_view field = FieldOf(state, line);
-        if (next != end || (field.find("(I") != std::string_view::npos)) {
-            lineOperands.clear();
-            for (size_t i = next; i < end; ++i)
-                lineOperands.push_back(operands[i]);
-            CheckLineOperands(findings, line, lineOperands.data(), lineOperands.data() + lineOperands.size());
-        }
+        if (next != end || (field.find("(I") != std::string_view::npos))
+            CheckLineOperands(findings, line, next, end);
         next = end;
         if (field.empty())
             continue;

@@ -114,6 +114,10 @@ struct OperandRecord {
     bool Located = false;  // the text was found in the statement field as it was evaluated
 };
 
+// What the passes record for a line on average, for the records' arena to expect: its
+// LineCode, and about 10 bytes of operands and definitions.
+constexpr size_t PassRecordBytesPerLine = sizeof(LineCode) + 10;
+
 // A label or EQU name defined by a line in pass 1, duplicates included.
 struct LabelDefinition {
     int32_t Line = 0;   // SourceLines index

@@ -57,11 +57,11 @@ struct Loader {
 };
 
 // What the records of a source of bytes and lines are expected to take: the text as read,
-// about a two-byte token in six characters, each line's place, tokens' end and line code
-// (22 bytes), and the operands and definitions of a line (about 10 bytes, on average).
+// about a two-byte token in six characters, each line's place and tokens' end (10 bytes),
+// and what the passes record.
 size_t ExpectedRecordBytes(size_t bytes, size_t lines)
 {
-    return bytes + bytes / 3 + lines * (22 + 10);
+    return bytes + bytes / 3 + lines * (10 + PassRecordBytesPerLine);
 }
 
 // A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files

@@ -42,10 +42,9 @@ void ReserveForSource(RunState& state)
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
-    // The loaded lines' records are taken; the passes add a line code a line and, on
-    // average, about 10 bytes of operands and definitions.
+    // The loaded lines' records are taken; the passes' are to come.
     if (state.RecordForTools)
-        state.Records.Expect(state.Records.Taken() + lines * (sizeof(LineCode) + 10));
+        state.Records.Expect(state.Records.Taken() + lines * PassRecordBytesPerLine);
 }
 
 }  // namespace

@@ -121,14 +121,8 @@ public:
     void Assign(size_t count)
     {
         size_ = 0;
-        while (Capacity() < count)
-            AddSlots(1);
-        for (size_t slot = 0; slot * SlotEntries < count; ++slot) {
-            const size_t entries = count - slot * SlotEntries < SlotEntries ? count - slot * SlotEntries : SlotEntries;
-            for (size_t i = 0; i < entries; ++i)
-                slots_[slot][i] = T{};
-        }
-        size_ = count;
+        for (size_t i = 0; i < count; ++i)
+            Append(T{});
     }
 
     // The arena keeps the memory; the list forgets it. Only with the arena's own Clear.
