@@ -160,8 +160,13 @@ bool CheckReading(Findings& findings, const OperandView& operand, bool suggestNa
         std::string detail = "a double quote does not make a character code in an expression";
         const bool oneCharacter = text.size() == 3 && text.front() == '"' && text.back() == '"';
         if (oneCharacter)
-            detail += ": write '" + std::string(1, text[1]) + "' for the code of " + std::string(1, text[1]) + " (" +
-                      HexByte(static_cast<unsigned char>(text[1])) + ")";
+            detail.append(": write '")
+                .append(1, text[1])
+                .append("' for the code of ")
+                .append(1, text[1])
+                .append(" (")
+                .append(HexByte(static_cast<unsigned char>(text[1])))
+                .append(")");
         Diagnostic* diagnostic = Report(findings, "text-as-number", line, record.Offset, text.size(),
                                         text + " is read as the number " + HexWord(record.Value), detail);
         if (diagnostic && oneCharacter)
@@ -240,7 +245,7 @@ void CheckWidth(Findings& findings, const OperandView& operand, Width width)
                    .append(": ")
                    .append(stored)
                    .append(" is stored"),
-               hint.empty() ? "only the low " + std::to_string(bits) + " bits are kept" : hint);
+               hint.empty() ? std::string("only the low ").append(std::to_string(bits)).append(" bits are kept") : hint);
     if (diagnostic && reading.LabelEntry == 0 && !reading.HasOperator() && !reading.Negated())
         OfferHexForm(findings, *diagnostic, operand, bits);
 }

@@ -106,6 +106,7 @@ struct RunState {
     bool UseReferencePaths = false;       // take the plain ordered searches, none of the shortcuts (which must give the same results; the equivalence test compares) <- tests
 
     // --- Loading
+    RecordArena Records;                  // the memory of the tools' records below, and with them of SourceLines <- source_loading (Expect), startup
     SourceLineStore SourceLines{SourceLinesEntries};  // the normalised lines, from 0 <- source_loading
     int SourceLineCount = 0;              // lines loaded <- source_loading
     bool MainSourceLoaded = false;        // the main source could be opened and read <- source_loading
@@ -115,7 +116,6 @@ struct RunState {
     // --- Records for the tools that hold the assembler in process (quillo-run, the language
     //     server); kept only when RecordForTools is set, and none of them changes an output
     bool RecordForTools = false;          // keep the records below <- the tools, before the run
-    RecordArena Records;                  // the memory of the per-line and per-operand records below <- source_loading (Expect), startup
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
     RawLineStore RawLines{Records};       // each loaded line as read, its tokens and where it came from, parallel to SourceLines <- source_loading
     RecordList<LineCode, 13> LineCodes{Records};  // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)

@@ -56,12 +56,14 @@ struct Loader {
     RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
 };
 
-// What the records of a source of bytes and lines are expected to take: the text as read,
-// about a two-byte token in six characters, each line's place and tokens' end (10 bytes),
-// and what the passes record.
-size_t ExpectedRecordBytes(size_t bytes, size_t lines)
+// What a source of bytes and lines is expected to take of the run's arena in a run that keeps
+// the tools' records: its statements (about as long as the text) and a place a line, and the
+// records of the lines as read: the text, about a two-byte token in six characters, each
+// line's place and tokens' end (10 bytes), and what the passes record.
+size_t ExpectedArenaBytes(size_t bytes, size_t lines)
 {
-    return bytes + bytes / 3 + lines * (10 + PassRecordBytesPerLine);
+    const size_t loaded = bytes + 8 * lines;
+    return loaded + bytes + bytes / 3 + lines * (10 + PassRecordBytesPerLine);
 }
 
 // A file never gives more lines than SourceLines holds plus the INCLUDE lines whose files
@@ -306,14 +308,18 @@ int LoadSource(RunState& state)
     BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);
     if (mainFile.Status == FileStatus::Ok) {
         state.MainSourceLoaded = true;
-        // A stored line is never longer than its label field and the line as read; the
-        // room is only reserved, and a very large file's lines find more as they come.
-        constexpr size_t MostReserved = size_t{64} << 20;
-        size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
-        state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
+        const size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
         if (state.RecordForTools) {
-            state.Records.Expect(ExpectedRecordBytes(mainFile.Size, lines));
+            // The lines share the arena with the records the tools keep of them: a large
+            // run takes them all in a few huge pages, rounded up once instead of per table.
+            state.Records.Expect(ExpectedArenaBytes(mainFile.Size, lines));
+            state.SourceLines.KeepIn(state.Records);
             loader.RawLines = &state.RawLines;
+        } else {
+            // A stored line is never longer than its label field and the line as read; the
+            // room is only reserved, and a very large file's lines find more as they come.
+            constexpr size_t MostReserved = size_t{64} << 20;
+            state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
         }
         OpenSource source;
         source.File = std::move(mainFile);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "large_blocks.h"
+#include "record_arena.h"
 
 // A table of a fixed number of entries. Entries come into being as they are written,
 // so that a run pays only for the entries it fills: making a table allocates nothing,
@@ -52,11 +55,13 @@ private:
     T empty_{};  // what an entry not yet written reads as
 };
 
-// The loaded source lines, numbered from 0, kept end to end in one block of text
-// instead of one allocation each. Most lines have a blank label field: of those only
-// the statement is kept, and a blank line takes no text at all. Views stay valid until
-// the next line is stored; the loader stores each line once, and again only where an
-// include file's first line takes the place of its INCLUDE line.
+// The loaded source lines, numbered from 0, kept end to end instead of one allocation each:
+// in blocks of their own, or for a run that keeps the tools' records in the run's arena
+// beside them (KeepIn), so that the lines and the records share pages. Most lines have a
+// blank label field: of those only the statement is kept, and a blank line takes no text at
+// all. Views stay valid until the next line is stored (in the arena, for as long as it
+// lasts); the loader stores each line once, and again only where an include file's first
+// line takes the place of its INCLUDE line.
 class SourceLineStore {
 public:
     static constexpr size_t FieldWidth = 40;  // the label field, columns 1 to 40
@@ -68,14 +73,14 @@ public:
     // Columns 1 to 40 (fewer when the line is shorter).
     std::string_view LabelField(size_t index) const
     {
-        const Span& span = spans_[index];
+        const Span span = SpanOf(index);
         return span.Length & StatementOnly ? BlankField : Stored(span).substr(0, FieldWidth);
     }
 
     // Column 41 to the end.
     std::string_view Statement(size_t index) const
     {
-        const Span& span = spans_[index];
+        const Span span = SpanOf(index);
         std::string_view stored = Stored(span);
         return span.Length & StatementOnly ? stored : stored.substr(std::min(stored.size(), FieldWidth));
     }
@@ -83,14 +88,14 @@ public:
     // True when columns 1 to 40 hold only blanks.
     bool LabelFieldBlank(size_t index) const
     {
-        if (spans_[index].Length & StatementOnly)
+        if (SpanOf(index).Length & StatementOnly)
             return true;
         const std::string_view field = LabelField(index);
         return field.find_first_not_of(' ') == std::string_view::npos;
     }
 
     // True when the line is all blanks, or was never stored.
-    bool IsBlank(size_t index) const { return (spans_[index].Length & ~StatementOnly) == 0; }
+    bool IsBlank(size_t index) const { return (SpanOf(index).Length & ~StatementOnly) == 0; }
 
     // The whole line, label field and statement.
     std::string Line(size_t index) const
@@ -108,22 +113,32 @@ public:
             line.remove_prefix(FieldWidth);
             flag = StatementOnly;
         }
-        if (text_.size() + line.size() >= StatementOnly)
+        if (TextBytes() + line.size() >= StatementOnly)
             return;
-        spans_[index] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(line.size()) | flag};
-        text_.append(line);
+        const Span span{static_cast<uint32_t>(Append(line)), static_cast<uint32_t>(line.size()) | flag};
+        if (!arena_) {
+            spans_[index] = span;
+            return;
+        }
+        while (arena_->Spans.size() <= index)
+            arena_->Spans.emplace_back();
+        arena_->Spans[index] = span;
     }
 
     // Bytes of text held by the lines stored.
-    size_t TextBytes() const { return text_.size(); }
+    size_t TextBytes() const { return arena_ ? arena_->Text.size() : text_.size(); }
 
     // Room for bytes of text and for lines lines (at most the capacity), so that the
-    // lines are stored without moving.
+    // lines are stored without moving; nothing to do for lines kept in an arena.
     void Reserve(size_t bytes, size_t lines)
     {
         text_.reserve(bytes);
         spans_.Reserve(lines);
     }
+
+    // The lines stored from now on are kept in arena, beside the records of the run, instead
+    // of in blocks of their own: before any line is stored.
+    void KeepIn(RecordArena& arena) { arena_ = std::make_unique<InArena>(arena); }
 
 private:
     static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
@@ -132,14 +147,43 @@ private:
         uint32_t Offset = 0;
         uint32_t Length = 0;  // with StatementOnly
     };
+    struct InArena {
+        explicit InArena(RecordArena& arena) : Spans(arena), Text(arena) {}
+        RecordList<Span, 13> Spans;
+        RecordList<char, 16> Text;  // each line's text in one piece
+    };
+
+    Span SpanOf(size_t index) const
+    {
+        if (!arena_)
+            return spans_[index];
+        return index < arena_->Spans.size() ? arena_->Spans[index] : Span{};
+    }
 
     std::string_view Stored(const Span& span) const
     {
-        return std::string_view(text_).substr(span.Offset, span.Length & ~StatementOnly);
+        const size_t length = span.Length & ~StatementOnly;
+        if (!arena_)
+            return std::string_view(text_).substr(span.Offset, length);
+        return length == 0 ? std::string_view() : std::string_view(&arena_->Text[span.Offset], length);
+    }
+
+    // Where the text went.
+    size_t Append(std::string_view text)
+    {
+        if (!arena_) {
+            text_.append(text);
+            return text_.size() - text.size();
+        }
+        size_t offset = 0;
+        if (!text.empty())
+            std::memcpy(arena_->Text.AppendGroup(text.size(), offset), text.data(), text.size());
+        return offset;
     }
 
     FixedTable<Span> spans_;
     LargeText text_;  // the lines stored, one after the other
+    std::unique_ptr<InArena> arena_;
 };
 
 // A table of texts kept end to end in one block instead of one allocation each, for

@@ -30,7 +30,7 @@ void* RecordArena::Take(size_t bytes)
         Enter(next_);
     // In ordinary pages, a large run's piece is faulted in with one call rather than a
     // fault a page: it is filled as a rule (only each list's last piece is not).
-    if (!lastUnitHuge_ && expected_ >= UnitBytes)
+    if (!lastUnitHuge_ && expected_ >= LargeRunBytes)
         PrefaultPages(piece, bytes);
     return piece;
 }
@@ -50,12 +50,12 @@ void RecordArena::OpenRegion(size_t atLeast)
 }
 
 // Decides the units from entered_ up to the one that holds end - 1: huge pages for a unit
-// that the expected records fill.
+// that a large run's expected pieces reach.
 void RecordArena::Enter(char* end)
 {
     while (entered_ < end) {
         const size_t unitStart = passed_ + static_cast<size_t>(entered_ - start_);
-        const bool huge = expected_ >= unitStart + UnitBytes;
+        const bool huge = expected_ >= LargeRunBytes && expected_ > unitStart;
         if (!CommitRecordUnits(entered_, UnitBytes, huge))
             throw std::bad_alloc();
         lastUnitHuge_ = huge;

@@ -1,15 +1,16 @@
-// Memory for the records that the tools keep of a run: the lines as read and their tokens,
-// where each line's bytes went, the operands and the definitions. Every kind of record
-// takes its pieces from one arena, one piece after another, so the kinds share pages: the
-// records of a large source fill whole 2 MiB units, which the arena takes in huge pages
-// where the system has them. A unit then comes in one fault instead of 512; on a virtual
-// machine a 4 KiB page costs about 10 us, more than assembling the lines that fill it.
+// Memory for what a run keeps line by line: the loaded lines, and for the tools the lines
+// as read and their tokens, where each line's bytes went, the operands and the definitions.
+// Every kind takes its pieces from one arena, one piece after another, so the kinds share
+// pages: a large run fills whole 2 MiB units, which the arena takes in huge pages where the
+// system has them. A unit then comes in one fault instead of 512; on a virtual machine a
+// 4 KiB page costs about 10 us at its first write, more than assembling the lines that fill
+// it.
 //
-// A unit is taken in huge pages only when the records the run expects fill it (`Expect`),
-// so that a small run, and the last unit of a large one, keep to ordinary pages and the
-// run's memory stays what its records hold; there a large run's pieces are faulted in one
-// call each. Pieces never move and are given back all at once, when the arena is cleared
-// or destroyed.
+// A run expected (`Expect`) to take half a unit or more takes in huge pages every unit that
+// its expected pieces reach, the last one too: its memory is then what its pieces hold,
+// rounded up to a unit. A small run keeps to ordinary pages, and so do the units that a large
+// run takes past what it expected, where its pieces are faulted in one call each. Pieces
+// never move and are given back all at once, when the arena is cleared or destroyed.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 class RecordArena {
 public:
     static constexpr size_t UnitBytes = size_t{2} << 20;
+    static constexpr size_t LargeRunBytes = UnitBytes / 2;  // a run expected to take this much is large
     static constexpr size_t PieceAlignment = 64;
 
     RecordArena() = default;
@@ -26,8 +28,8 @@ public:
     RecordArena& operator=(const RecordArena&) = delete;
     ~RecordArena() { Clear(); }
 
-    // Bytes the records of the run are expected to take in all; may be said again as the
-    // run learns more. Taking a unit in huge pages is decided when a piece first reaches it.
+    // Bytes the pieces of the run are expected to take in all; may be said again as the run
+    // learns more. Taking a unit in huge pages is decided when a piece first reaches it.
     void Expect(size_t bytes) { expected_ = bytes; }
 
     // A piece of bytes, zero-filled, aligned to PieceAlignment; throws std::bad_alloc when

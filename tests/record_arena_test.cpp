@@ -28,7 +28,7 @@ TEST(RecordArena, PiecesAreZeroAlignedAndNeverOverlap)
     }
 }
 
-TEST(RecordArena, TakesHugePagesOnlyForUnitsTheRunIsExpectedToFill)
+TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
 {
     const size_t unit = RecordArena::UnitBytes;
     RecordArena small;
@@ -36,18 +36,25 @@ TEST(RecordArena, TakesHugePagesOnlyForUnitsTheRunIsExpectedToFill)
     small.Take(100000);
     EXPECT_EQ(0u, small.HugeUnits());
 
-    // Two and a half units expected: the first two are filled, the third is not.
+    // Two and a half units expected: the third, which they do not fill, too.
     RecordArena large;
     large.Expect(unit * 5 / 2);
     for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
         large.Take(65536);
-    EXPECT_EQ(2u, large.HugeUnits());
+    EXPECT_EQ(3u, large.HugeUnits());
 
-    // Said again as the run learns more: the third unit is now expected to be filled.
+    // What a run takes past what it expected keeps to ordinary pages.
+    RecordArena beyond;
+    beyond.Expect(unit);
+    beyond.Take(unit);
+    beyond.Take(unit / 2);
+    EXPECT_EQ(1u, beyond.HugeUnits());
+
+    // Said again as the run learns more: the units it now expects to reach.
     RecordArena grown;
     grown.Expect(unit);
     grown.Take(unit);
-    grown.Expect(unit * 3);
+    grown.Expect(unit * 5 / 2);
     grown.Take(unit);
     grown.Take(unit / 2);
     EXPECT_EQ(3u, grown.HugeUnits());

@@ -47,27 +47,51 @@ TEST(SourceLineStore, KeepsTheLabelFieldAndTheStatementApart)
 {
     const std::string blank(40, ' ');
     const std::string label = "START" + std::string(35, ' ');
-    SourceLineStore lines(4);
-    lines.Store(0, label + "LD A,1");
-    lines.Store(1, blank + "NOP");
-    lines.Store(2, blank);
-    lines.Store(3, "SHORT");
-    lines.Store(4, blank + "LOST");  // beyond the capacity
-    struct Expected {
-        std::string Label, Statement;
-        bool Blank;
-    };
-    const std::vector<Expected> expected = {
-        {label, "LD A,1", false}, {blank, "NOP", false}, {blank, "", true}, {"SHORT", "", false}};
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(expected[i].Label, lines.LabelField(i)) << i;
-        EXPECT_EQ(expected[i].Statement, lines.Statement(i)) << i;
-        EXPECT_EQ(expected[i].Blank, lines.IsBlank(i)) << i;
-        EXPECT_EQ(expected[i].Label + expected[i].Statement, lines.Line(i)) << i;
+    // In blocks of their own, and in an arena beside the tools' records.
+    for (bool inArena : {false, true}) {
+        SCOPED_TRACE(inArena ? "in an arena" : "in blocks of their own");
+        RecordArena arena;
+        SourceLineStore lines(4);
+        if (inArena)
+            lines.KeepIn(arena);
+        lines.Store(0, label + "LD A,1");
+        lines.Store(1, blank + "NOP");
+        lines.Store(2, blank);
+        lines.Store(3, "SHORT");
+        lines.Store(4, blank + "LOST");  // beyond the capacity
+        struct Expected {
+            std::string Label, Statement;
+            bool Blank;
+        };
+        const std::vector<Expected> expected = {
+            {label, "LD A,1", false}, {blank, "NOP", false}, {blank, "", true}, {"SHORT", "", false}};
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(expected[i].Label, lines.LabelField(i)) << i;
+            EXPECT_EQ(expected[i].Statement, lines.Statement(i)) << i;
+            EXPECT_EQ(expected[i].Blank, lines.IsBlank(i)) << i;
+            EXPECT_EQ(expected[i].Label + expected[i].Statement, lines.Line(i)) << i;
+        }
+        // A line stored again (an include's first line over its INCLUDE line) replaces it.
+        lines.Store(1, blank + "HALT");
+        EXPECT_EQ(blank + "HALT", lines.Line(1));
+        EXPECT_EQ(label + "LD A,1", lines.Line(0));
     }
-    // A line stored again (an include's first line over its INCLUDE line) replaces it.
-    lines.Store(1, blank + "HALT");
-    EXPECT_EQ(blank + "HALT", lines.Line(1));
+}
+
+TEST(SourceLineStore, KeepsLinesOfAnyLengthWholeInAnArena)
+{
+    // Lines longer than a slot of the arena's text, and many short ones across slots.
+    RecordArena arena;
+    SourceLineStore lines(5000);
+    lines.KeepIn(arena);
+    std::vector<std::string> written;
+    for (size_t i = 0; i < 5000; ++i) {
+        const size_t length = i % 1000 == 999 ? 150000 : 1 + i % 97;
+        written.push_back(std::string(40, ' ') + std::string(length, static_cast<char>('A' + i % 26)));
+        lines.Store(i, written.back());
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], lines.Line(i)) << i;
 }
 
 TEST(TextTable, StoresTwoPartsAsOneText)
