@@ -1,5 +1,7 @@
 #include "explanations.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,6 +28,10 @@ void PlaceDefinition(Findings& findings, int32_t line, int& column, int& width)
 void ExplainDuplicateLabels(Findings& findings)
 {
     RunState& state = findings.State;
+    // Most runs define no label twice: then there is nothing to explain, nor a table to make.
+    if (std::none_of(state.Diagnostics.begin(), state.Diagnostics.end(),
+                     [](const Diagnostic& diagnostic) { return diagnostic.Message == "Duplicate Label"; }))
+        return;
     std::vector<int32_t> previous(static_cast<size_t>(state.Labels.Count) + 1, -1);
     for (const LabelDefinition& definition : state.LabelDefinitions) {
         if (definition.Entry <= 0 || definition.Entry > state.Labels.Count)

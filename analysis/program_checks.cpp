@@ -124,41 +124,56 @@ void CheckWrapAround(Findings& findings)
     }
 }
 
-// A label whose line pass 2 assembles at another address than pass 1 gave it.
-void CheckMovedLabels(Findings& findings, const std::vector<int32_t>& definitions)
+// A label whose line pass 2 assembles at another address than pass 1 gave it: the first by
+// entry, at its last definition.
+void CheckMovedLabels(Findings& findings)
 {
     RunState& state = findings.State;
     if (state.LineCodes.empty())
         return;
-    for (int entry = 1; entry <= state.Labels.Count; ++entry) {
-        const int32_t line = definitions[static_cast<size_t>(entry)];
-        if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()))
+    // An entry's last definition is the first of its definitions met from the end.
+    std::vector<bool> seen(static_cast<size_t>(state.Labels.Count) + 1, false);
+    int movedEntry = 0;
+    int32_t movedLine = -1;
+    for (size_t index = state.LabelDefinitions.size(); index-- > 0;) {
+        const LabelDefinition& definition = state.LabelDefinitions[index];
+        const int entry = definition.Entry;
+        if (entry <= 0 || entry > state.Labels.Count || seen[static_cast<size_t>(entry)])
             continue;
-        const int32_t value = state.Labels.Values[entry];
+        seen[static_cast<size_t>(entry)] = true;
+        const int32_t line = definition.Line;
+        if (line < 0 || line >= static_cast<int32_t>(state.LineCodes.size()) || (movedEntry != 0 && entry > movedEntry))
+            continue;
         const int32_t address = state.LineCodes[static_cast<size_t>(line)].Address & 0xFFFF;
-        if ((value & 0xFFFF) == address)
+        if ((state.Labels.Values[entry] & 0xFFFF) == address)
             continue;
         if (state.SourceLines.LabelFieldBlank(static_cast<size_t>(line)))
             continue;  // an EQU
-        const std::string name(state.Labels.Names[entry]);
-        Diagnostic* diagnostic =
-            Report(findings, "moved-label", line, 0, 0,
-                   name + " is " + HexWord(value) + ", but its line is assembled at " + HexWord(address),
-                   "labels keep the address pass 1 gave them; a size or ORG above changed between the passes");
-        if (diagnostic) {
-            const ColumnSpan span = LabelSpanOf(state, line);
-            diagnostic->Column = span.Column;
-            diagnostic->Length = span.Length;
-        }
+        movedEntry = entry;
+        movedLine = line;
+    }
+    if (movedEntry == 0)
         return;  // the first one tells the story
+    const std::string name(state.Labels.Names[movedEntry]);
+    const int32_t value = state.Labels.Values[movedEntry];
+    const int32_t address = state.LineCodes[static_cast<size_t>(movedLine)].Address & 0xFFFF;
+    Diagnostic* diagnostic =
+        Report(findings, "moved-label", movedLine, 0, 0,
+               name + " is " + HexWord(value) + ", but its line is assembled at " + HexWord(address),
+               "labels keep the address pass 1 gave them; a size or ORG above changed between the passes");
+    if (diagnostic) {
+        const ColumnSpan span = LabelSpanOf(state, movedLine);
+        diagnostic->Column = span.Column;
+        diagnostic->Length = span.Length;
     }
 }
 
 // Names that EQU, DEFS or ORG read in pass 1 before they were defined, or never defined.
-bool CheckFirstPassNames(Findings& findings, const std::vector<int32_t>& definitions)
+bool CheckFirstPassNames(Findings& findings)
 {
     RunState& state = findings.State;
     bool forward = false;
+    std::vector<int32_t> definitions;  // made at the first name read before its definition
     std::vector<OperandRecord> firstPass;
     for (const OperandRecord& record : state.Operands) {
         // ORG reads its operand twice: as the statement's expression, and again.
@@ -187,6 +202,8 @@ bool CheckFirstPassNames(Findings& findings, const std::vector<int32_t>& definit
                 name + " is defined below this line: pass 1 reads it here as the number " + HexWord(ParseHex(state, name)),
                 what + ", and the labels after this line keep the addresses it gave them; define " + name +
                     " above its first use");
+            if (definitions.empty())
+                definitions = LastDefinitions(state);
             const int32_t definition = definitions[static_cast<size_t>(record.Reading.LabelEntry)];
             if (diagnostic && definition >= 0) {
                 const ColumnSpan span = LabelSpanOf(state, definition);
@@ -204,9 +221,8 @@ bool CheckFirstPassNames(Findings& findings, const std::vector<int32_t>& definit
 
 void CheckProgram(Findings& findings)
 {
-    const std::vector<int32_t> definitions = LastDefinitions(findings.State);
-    if (!CheckFirstPassNames(findings, definitions))
-        CheckMovedLabels(findings, definitions);
+    if (!CheckFirstPassNames(findings))
+        CheckMovedLabels(findings);
     CheckOrigins(findings);
     CheckMissingOrigin(findings);
     CheckWrapAround(findings);
