@@ -152,8 +152,9 @@ void CheckMovedLabels(Findings& findings)
         movedEntry = entry;
         movedLine = line;
     }
+    // The first one tells the story.
     if (movedEntry == 0)
-        return;  // the first one tells the story
+        return;
     const std::string name(state.Labels.Names[movedEntry]);
     const int32_t value = state.Labels.Values[movedEntry];
     const int32_t address = state.LineCodes[static_cast<size_t>(movedLine)].Address & 0xFFFF;

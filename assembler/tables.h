@@ -128,8 +128,9 @@ public:
     // Bytes of text held by the lines stored.
     size_t TextBytes() const { return arena_ ? arena_->Text.size() : text_.size(); }
 
-    // Room for bytes of text and for lines lines (at most the capacity), so that the
-    // lines are stored without moving; nothing to do for lines kept in an arena.
+    // Room in the blocks of their own for bytes of text and for lines lines (at most the
+    // capacity), so that the lines are stored without moving. Lines kept in an arena need
+    // none: their pieces never move.
     void Reserve(size_t bytes, size_t lines)
     {
         text_.reserve(bytes);
