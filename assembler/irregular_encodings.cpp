@@ -75,8 +75,9 @@ std::string_view TableName(const HalfRegister& half)
 HalfOperands RenameHalfIndexRegisters(std::string& s)
 {
     HalfOperands halves{};
-    // Every half-register name holds an X or a Y.
-    if (s.find('X') == std::string::npos && s.find('Y') == std::string::npos)
+    // Every half-register name holds an X or a Y. One look at each character: a statement is
+    // short, and two searches would cost more than the characters.
+    if (std::none_of(s.begin(), s.end(), [](char c) { return c == 'X' || c == 'Y'; }))
         return halves;
     size_t space = 0;
     while (space < s.size() && s[space] != ' ')

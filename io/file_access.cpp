@@ -254,7 +254,30 @@ BlockFile::~BlockFile()
 
 namespace {
 
-// memchr leaps over the bytes between two hits, which a line's length makes many.
+// A byte found on every line, the line feed: every byte is compared, sixteen at a time into
+// counters of one byte, which take at most 255 hits each before they are added up. A search
+// call a line would cost more than the compares.
+size_t CountFrequentByte(const char* bytes, size_t count, char wanted)
+{
+    constexpr size_t Lanes = 16;
+    constexpr size_t StretchBytes = 255 * Lanes;
+    size_t found = 0;
+    size_t i = 0;
+    while (count - i >= Lanes) {
+        const size_t stop = i + std::min(StretchBytes, (count - i) / Lanes * Lanes);
+        uint8_t lanes[Lanes] = {};
+        for (; i < stop; i += Lanes)
+            for (size_t lane = 0; lane < Lanes; ++lane)
+                lanes[lane] += bytes[i + lane] == wanted;
+        for (uint8_t lane : lanes)
+            found += lane;
+    }
+    for (; i < count; ++i)
+        found += bytes[i] == wanted;
+    return found;
+}
+
+// A rare byte, NUL: memchr leaps over the bytes between two hits.
 size_t CountByte(const char* bytes, size_t count, char wanted)
 {
     size_t found = 0;
@@ -288,7 +311,7 @@ BlockFile OpenBlockFile(const std::string& writtenPath, int64_t lineLimit)
     int64_t lineEnds = 0;
     while (lineEnds <= lineLimit && (got = std::fread(buffer, 1, sizeof buffer, file.Handle)) > 0) {
         file.Size += got;
-        const size_t lineFeeds = CountByte(buffer, got, '\n');
+        const size_t lineFeeds = CountFrequentByte(buffer, got, '\n');
         file.LineFeeds += lineFeeds;
         lineEnds += static_cast<int64_t>(lineFeeds + CountByte(buffer, got, '\0'));
     }

@@ -45,7 +45,14 @@ TEST(MemoryFileSystem, LooksPathsUpThePortableWay)
 
 TEST(MemoryFileSystem, ReadsWithinTheLimitsAsTheDiskDoes)
 {
-    const std::vector<std::string> contents = {"", "A\nB\nC\n", std::string("A\0B\0C", 5), "ABCDEFGH", "\n\n\n\n"};
+    // The long ones cross the disk's 64 KiB reads and its counting in stretches of 4080 bytes:
+    // line feeds only (the most a stretch counts), and lines of every length from 0 to 40.
+    std::string lines;
+    for (size_t length = 0; lines.size() < 70000; length = (length + 7) % 41)
+        lines.append(length, 'x').push_back('\n');
+    const std::vector<std::string> contents = {"",         "A\nB\nC\n", std::string("A\0B\0C", 5),
+                                               "ABCDEFGH", "\n\n\n\n",   std::string(70001, '\n'),
+                                               lines,      lines + "tail"};
     struct Limits {
         uint64_t Bytes;
         int64_t Lines;
@@ -66,8 +73,8 @@ TEST(MemoryFileSystem, ReadsWithinTheLimitsAsTheDiskDoes)
             EXPECT_EQ(disk.Bytes, held.Bytes) << shown;
             EXPECT_EQ(disk.Size, held.Size) << shown;
         }
-        BlockFile disk = RealFiles().OpenBlockFile(folder / "F", 1000);
-        BlockFile held = memory.OpenBlockFile("F", 1000);
+        BlockFile disk = RealFiles().OpenBlockFile(folder / "F", INT64_MAX);
+        BlockFile held = memory.OpenBlockFile("F", INT64_MAX);
         EXPECT_EQ(disk.Size, held.Size);
         EXPECT_EQ(disk.LineFeeds, held.LineFeeds);
         std::string read(bytes.size() + 1, '?');
