@@ -10,6 +10,7 @@
 #   share/man/man1/         the manual pages, compressed
 #   share/doc/quillo/       README.md, CHANGELOG.md, the copyright file, Debian's changelog
 #                           of the package and the examples
+#   share/lintian/overrides/quillo  what lintian need not warn of in the package
 # Windows: everything in the one folder of the archive, the examples in examples\, the
 # licence in COPYING.
 #
@@ -124,5 +125,8 @@ add_custom_target(quillo_changelog ALL DEPENDS ${QUILLO_CHANGELOG})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/copyright
               ${QUILLO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian would otherwise warn of in the package: the statically linked programs.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME quillo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
     FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})

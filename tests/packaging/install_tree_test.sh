@@ -34,7 +34,7 @@ for program in "${programs[@]}"; do
 done
 for page in "${pages[@]}"; do expected+=("share/man/man1/$page.1.gz"); done
 expected+=(lib/quillo/examples share/doc/quillo/README.md share/doc/quillo/CHANGELOG.md share/doc/quillo/copyright
-    share/doc/quillo/changelog.gz)
+    share/doc/quillo/changelog.gz share/lintian/overrides/quillo)
 while read -r example; do expected+=("share/doc/quillo/$example"); done < <(example_files "$tree")
 diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) \
      <(cd "$first" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/tree.diff" ||
