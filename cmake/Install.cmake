@@ -125,8 +125,9 @@ add_custom_target(quillo_changelog ALL DEPENDS ${QUILLO_CHANGELOG})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/copyright
               ${QUILLO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# What lintian would otherwise warn of in the package: the statically linked programs.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-    RENAME quillo)
+# What lintian would otherwise warn of in the package (installed under /usr): the statically
+# linked programs, in the folder that holds them.
+configure_file(${PROJECT_SOURCE_DIR}/docs/lintian-overrides.in ${CMAKE_BINARY_DIR}/lintian/quillo @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/lintian/quillo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
     FILES_MATCHING ${QUILLO_EXAMPLE_PATTERNS})
