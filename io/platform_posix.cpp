@@ -1,11 +1,13 @@
 #include "platform.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 
 #include "large_blocks.h"
 #include "record_arena.h"
@@ -120,19 +122,62 @@ void ReleaseRecordRegion(void* start, size_t bytes)
 
 namespace {
 
-void* RunThread(void* work)
+// What the side thread is handed: its work, and the CPUs it may run on once it has started.
+struct SideStart {
+    void* Work = nullptr;
+#ifdef __GLIBC__
+    cpu_set_t Allowed{};
+    bool Confined = false;
+#endif
+};
+
+void* RunThread(void* handed)
 {
-    RunSideWork(work);
+    std::unique_ptr<SideStart> start(static_cast<SideStart*>(handed));
+#ifdef __GLIBC__
+    if (start->Confined)
+        pthread_setaffinity_np(pthread_self(), sizeof start->Allowed, &start->Allowed);
+#endif
+    RunSideWork(start->Work);
     return nullptr;
+}
+
+// Starts the thread on another CPU than this thread's. Left to itself, the scheduler may
+// first queue a new thread on its parent's CPU, where the two share one CPU until it is
+// moved: about a millisecond on a virtual machine, as long as the side work itself. Once
+// started, the thread may run anywhere again.
+void StartElsewhere([[maybe_unused]] pthread_attr_t& attributes, [[maybe_unused]] SideStart& start)
+{
+#ifdef __GLIBC__
+    if (sched_getaffinity(0, sizeof start.Allowed, &start.Allowed) != 0)
+        return;
+    cpu_set_t others = start.Allowed;
+    const int here = sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE)
+        return;
+    CPU_CLR(here, &others);
+    if (CPU_COUNT(&others) == 0)
+        return;
+    start.Confined = pthread_attr_setaffinity_np(&attributes, sizeof others, &others) == 0;
+#endif
 }
 
 }  // namespace
 
 bool StartSideThread(void* work, SideThread& thread)
 {
-    pthread_t started;
-    if (pthread_create(&started, nullptr, RunThread, work) != 0)
+    auto start = std::make_unique<SideStart>();
+    start->Work = work;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
         return false;
+    StartElsewhere(attributes, *start);
+    pthread_t started;
+    const bool created = pthread_create(&started, &attributes, RunThread, start.get()) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!created)
+        return false;
+    start.release();  // the thread owns it now
     thread = static_cast<SideThread>(started);
     return true;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -137,5 +141,35 @@ TEST(RunSideBySide, ThrowsWhatEitherSideThrewOnceBothHaveEnded)
     EXPECT_THROW(RunSideBySide([&] { besideEnded = true; }, [] { throw std::logic_error("here"); }), std::logic_error);
     EXPECT_TRUE(besideEnded);
 }
+
+#ifdef __GLIBC__
+// The side thread starts away from the caller's CPU, but its work may then run on any CPU
+// the caller may use; with a single CPU both still run.
+TEST(RunSideBySide, SideWorkRunsOnTheCallersCpusAlsoWhenThereIsOnlyOne)
+{
+    cpu_set_t callers;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof callers, &callers));
+    cpu_set_t seenBeside;
+    CPU_ZERO(&seenBeside);
+    RunSideBySide([&] { sched_getaffinity(0, sizeof seenBeside, &seenBeside); }, [] {});
+    EXPECT_TRUE(CPU_EQUAL(&callers, &seenBeside));
+
+    const int here = sched_getcpu();
+    ASSERT_GE(here, 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    std::atomic<int> ran{0};
+    CPU_ZERO(&seenBeside);
+    RunSideBySide([&] {
+        sched_getaffinity(0, sizeof seenBeside, &seenBeside);
+        ++ran;
+    }, [&] { ++ran; });
+    sched_setaffinity(0, sizeof callers, &callers);
+    EXPECT_EQ(2, ran.load());
+    EXPECT_TRUE(CPU_EQUAL(&one, &seenBeside));
+}
+#endif
 
 }  // namespace
