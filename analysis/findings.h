@@ -23,6 +23,16 @@ struct Findings {
     std::vector<PlacedToken> PlacedTokens;
     // By instruction table row: whether it is one the table keeps for itself (no mnemonic).
     std::vector<bool> InternalRows;
+    // Gathered by the walk over the lines for the checks of the whole program, which come
+    // after it: the operand record that each ORG line evaluated first, and the lines whose
+    // code runs past FFFFH, in the order of the lines.
+    std::vector<size_t> OriginOperands;
+    struct Wrap {
+        int32_t Line = 0;
+        int32_t Previous = 0;  // the line with code before it
+        bool AtStart = false;  // it begins at 0000H right after code that ended at FFFFH
+    };
+    std::vector<Wrap> Wraps;
 };
 
 // A person reads the first mistakes of a run and fixes them first: past these, the

@@ -62,9 +62,13 @@ bool OperandView::Plain() const
 
 OperandView ViewOf(const RunState& state, const OperandRecord& record)
 {
+    return ViewIn(FieldOf(state, record.Line), record);
+}
+
+OperandView ViewIn(std::string_view field, const OperandRecord& record)
+{
     OperandView view;
     view.Record = &record;
-    std::string_view field = FieldOf(state, record.Line);
     if (record.Located && record.Offset + record.Reading.Length <= field.size())
         view.Text = field.substr(record.Offset, record.Reading.Length);
     return view;

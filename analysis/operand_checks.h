@@ -26,6 +26,8 @@ struct OperandView {
 
 // The view of a record; Text is empty when the record's text is not in its line.
 OperandView ViewOf(const RunState& state, const OperandRecord& record);
+// The same, with the statement field of the record's line at hand.
+OperandView ViewIn(std::string_view field, const OperandRecord& record);
 
 enum class Width { None, Byte, Displacement, Word };
 

@@ -34,12 +34,8 @@ bool CodeFollows(const RunState& state, int32_t line)
 void CheckOrigins(Findings& findings)
 {
     const RunState& state = findings.State;
-    for (size_t index = 0; index < state.Operands.size(); ++index) {
+    for (size_t index : findings.OriginOperands) {
         const OperandRecord& record = state.Operands[index];
-        if (record.Pass != 2 || !FieldOf(state, record.Line).starts_with("ORG "))
-            continue;
-        if (index > 0 && state.Operands[index - 1].Line == record.Line)
-            continue;  // ORG reads its operand twice
         const LineCode& code = state.LineCodes[static_cast<size_t>(record.Line)];
         const int32_t given = record.Value & 0xFFFF;
         const int32_t loads = (state.OriginAddress + code.CodeIndex) & 0xFFFF;
@@ -98,29 +94,23 @@ bool OriginBetween(const RunState& state, size_t first, size_t last)
     return false;
 }
 
-// The address wraps past FFFFH within a line, or between two lines.
+// The address wraps past FFFFH within a line, or between two lines: the lines that the
+// walk over the lines found.
 void CheckWrapAround(Findings& findings)
 {
     const RunState& state = findings.State;
-    int64_t end = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
-    size_t previous = 0;
-    for (size_t line = 0; line < state.LineCodes.size(); ++line) {
-        const LineCode& code = state.LineCodes[line];
-        if (code.Size == 0)
-            continue;
-        const int32_t index = static_cast<int32_t>(line);
-        const int64_t start = code.Address;
-        if (end == 0x10000 && start == 0 && !OriginBetween(state, previous, line)) {
-            Report(findings, "address-wrap", index, 0, FieldOf(state, index).size(),
+    for (const Findings::Wrap& wrap : findings.Wraps) {
+        const int32_t line = wrap.Line;
+        const LineCode& code = state.LineCodes[static_cast<size_t>(line)];
+        if (wrap.AtStart && !OriginBetween(state, static_cast<size_t>(wrap.Previous), static_cast<size_t>(line))) {
+            Report(findings, "address-wrap", line, 0, FieldOf(state, line).size(),
                    "the code runs past FFFFH before this line: it is assembled at 0000H",
                    "the line before it ends at FFFFH, and the addresses go on at 0000H");
-        } else if (start + code.Size > 0x10000) {
-            Report(findings, "address-wrap", index, 0, FieldOf(state, index).size(),
+        } else if (code.Address + code.Size > 0x10000) {
+            Report(findings, "address-wrap", line, 0, FieldOf(state, line).size(),
                    "the code runs past FFFFH here: the addresses after it start again at 0000H",
                    "this line begins at " + HexWord(code.Address) + " and takes " + std::to_string(code.Size) + " bytes");
         }
-        end = start + code.Size;
-        previous = line;
     }
 }
 
@@ -176,7 +166,10 @@ bool CheckFirstPassNames(Findings& findings)
     bool forward = false;
     std::vector<int32_t> definitions;  // made at the first name read before its definition
     std::vector<OperandRecord> firstPass;
+    // Pass 1's records come before pass 2's.
     for (const OperandRecord& record : state.Operands) {
+        if (record.Pass == 2)
+            break;
         // ORG reads its operand twice: as the statement's expression, and again.
         const bool again = !firstPass.empty() && firstPass.back().Line == record.Line &&
                            firstPass.back().Offset == record.Offset;

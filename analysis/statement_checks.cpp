@@ -35,11 +35,10 @@ void ReportEmptyItem(Findings& findings, const OperandRecord& record, OperandRol
 
 // The expressions pass 2 evaluated on one line (the Operands from first to end), and the
 // indexed operands of its instruction.
-void CheckLineOperands(Findings& findings, int32_t line, size_t first, size_t end)
+void CheckLineOperands(Findings& findings, int32_t line, std::string_view field, const LineCode& code, size_t first,
+                       size_t end)
 {
     RunState& state = findings.State;
-    const std::string_view field = FieldOf(state, line);
-    const LineCode code = static_cast<size_t>(line) < state.LineCodes.size() ? state.LineCodes[line] : LineCode{};
     std::vector<std::pair<size_t, size_t>> flagged;
     if (code.Row != 0 && field.find("(I") != std::string_view::npos)
         flagged = CheckIndexedOperands(findings, line);
@@ -54,7 +53,7 @@ void CheckLineOperands(Findings& findings, int32_t line, size_t first, size_t en
             --position;
             continue;
         }
-        const OperandView operand = ViewOf(state, *record);
+        const OperandView operand = ViewIn(field, *record);
         if (operand.Text.empty() && record->Reading.Length > 0)
             continue;  // not found in its line as written
         const int32_t value = record->Value;
@@ -139,12 +138,12 @@ std::string_view WrittenFrom(const RunState& state, int32_t line, const std::vec
 void CheckText(Findings& findings, int32_t line, std::string_view field)
 {
     const RunState& state = findings.State;
-    const std::vector<PlacedToken> placed = ScannedOf(state, line).Placed();
+    const ScannedLine scanned = ScannedOf(state, line);
     const size_t space = field.find(' ');
     const std::string_view argument = space == std::string_view::npos ? std::string_view() : field.substr(space + 1);
     // Text between apostrophes is no quoted text: it is upper-cased and its blanks collapsed.
     if (argument.starts_with('\'')) {
-        const std::string_view written = WrittenFrom(state, line, placed, space + 1);
+        const std::string_view written = WrittenFrom(state, line, scanned.Placed(), space + 1);
         if (written != argument) {
             Diagnostic* diagnostic =
                 Report(findings, "apostrophe-text", line, space + 1, argument.size(),
@@ -157,27 +156,29 @@ void CheckText(Findings& findings, int32_t line, std::string_view field)
         }
     }
     // The double quotes of the text tokens open and close the quoted stretches.
-    const std::string_view raw = state.RawLines[static_cast<size_t>(line)];
     bool open = false;
-    for (const PlacedToken& token : placed) {
+    size_t column = 0;  // where the token stands as written
+    for (const LineToken& token : scanned.Tokens) {
         auto reportAt = [&](std::string message, std::string detail) {
             Diagnostic* diagnostic = Report(findings, "text-cut", line, 0, 0, std::move(message), std::move(detail));
             if (diagnostic) {
-                diagnostic->Column = static_cast<int>(token.Column) + 1;
+                diagnostic->Column = static_cast<int>(column) + 1;
                 diagnostic->Length = 1;
             }
         };
-        if (token.Kind() == TokenKind::Comment && open) {
+        const TokenKind kind = token.KindOf();
+        if (kind == TokenKind::Comment && open) {
             reportAt("';' inside the text ends the line: the rest of it is a comment",
                      "write the text in two parts, with the code of ';' between them (DEFB 3BH)");
             return;
         }
-        if (token.Kind() == TokenKind::DroppedColon && token.Token.Quoted)
+        if (kind == TokenKind::DroppedColon && token.Quoted)
             reportAt("':' inside the text is dropped",
                      "a colon never reaches a statement; put its code in a DEFB 3AH of its own");
-        if (token.Kind() == TokenKind::Text && token.Token.Quoted)
-            for (char c : raw.substr(token.Column, token.Length))
+        if (kind == TokenKind::Text && token.Quoted)
+            for (char c : scanned.Text.substr(column, token.Length))
                 open = c == '"' ? !open : open;
+        column += token.Length;
     }
     if (open && argument.starts_with('"')) {
         // DEFM takes its argument's first and last characters as the quotes.
@@ -302,6 +303,8 @@ void CheckStatements(Findings& findings)
     const auto& operands = state.Operands;
     ConditionalState conditions;
     size_t next = 0;
+    int64_t codeEnd = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
+    int32_t lastWithCode = 0;
     for (int32_t line = 0; line < state.SourceLineCount; ++line) {
         while (next < operands.size() && (operands[next].Pass != 2 || operands[next].Line < line))
             ++next;
@@ -309,10 +312,23 @@ void CheckStatements(Findings& findings)
         while (end < operands.size() && operands[end].Pass == 2 && operands[end].Line == line)
             ++end;
         if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
-            continue;  // a blank line, or a comment alone
+            continue;  // a blank line, or a comment alone: it has no code
         const std::string_view field = FieldOf(state, line);
+        const LineCode code = static_cast<size_t>(line) < state.LineCodes.size() ? state.LineCodes[line] : LineCode{};
+        if (code.Size != 0) {
+            const int64_t start = code.Address;
+            if (codeEnd == 0x10000 && start == 0)
+                findings.Wraps.push_back({line, lastWithCode, true});
+            else if (start + code.Size > 0x10000)
+                findings.Wraps.push_back({line, lastWithCode, false});
+            codeEnd = start + code.Size;
+            lastWithCode = line;
+        }
+        // ORG reads its operand twice: the line's first record is the one checked.
+        if (next != end && field.starts_with("ORG ") && (next == 0 || operands[next - 1].Line != line))
+            findings.OriginOperands.push_back(next);
         if (next != end || (field.find("(I") != std::string_view::npos))
-            CheckLineOperands(findings, line, next, end);
+            CheckLineOperands(findings, line, field, code, next, end);
         next = end;
         if (field.empty())
             continue;
@@ -327,8 +343,8 @@ void CheckStatements(Findings& findings)
             else if (word == "DEFS" || word == "DS")
                 CheckReserveFill(findings, line, field);
         }
-        if (static_cast<size_t>(line) < state.LineCodes.size() && state.LineCodes[line].Row != 0)
-            CheckInternalRow(findings, line, state.LineCodes[line]);
+        if (code.Row != 0)
+            CheckInternalRow(findings, line, code);
     }
     if (conditions.State == 2)
         Report(findings, "cond-unbalanced", conditions.ElseLine, 0, 4, "ELSE without ENDC",
