@@ -130,7 +130,8 @@ int32_t EvaluateExpressionAt(const RunState& state, int32_t locationCounter, std
         *reading = ExpressionReading{};
         reading->Length = static_cast<uint32_t>(text.size());
         reading->TermStart = negated ? 1 : 0;
-        reading->Quoted = text.find('"') != std::string_view::npos;
+        // Operands are short: a loop costs less than a call of the library's search.
+        reading->Quoted = std::find(text.begin(), text.end(), '"') != text.end();
     }
     if (negated)
         text.remove_prefix(1);

@@ -99,6 +99,24 @@ void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_vi
 
 namespace {
 
+// The first blank of a statement, which ends its word a few characters in: a loop costs
+// less here than a call of the library's search.
+size_t FirstBlank(std::string_view statement)
+{
+    for (size_t i = 0; i < statement.size(); ++i)
+        if (statement[i] == ' ')
+            return i;
+    return std::string_view::npos;
+}
+
+bool SameText(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Where text stands in the statement field: at the place it was taken from when that is the
 // field itself, or the encoded copy of it (whose word may be longer: DEFB for DB); else its
 // first occurrence. found tells whether it stands there at all.
@@ -112,12 +130,12 @@ size_t LocateInStatement(const RunState& state, std::string_view field, std::str
     std::string_view encoded = state.StatementBuffer;
     if (at >= encoded.data() && at + text.size() <= encoded.data() + encoded.size()) {
         hint = static_cast<size_t>(at - encoded.data());
-        const size_t encodedWord = encoded.find(' '), fieldWord = field.find(' ');
+        const size_t encodedWord = FirstBlank(encoded), fieldWord = FirstBlank(field);
         if (encodedWord != std::string_view::npos && fieldWord != std::string_view::npos && hint > encodedWord &&
             hint + fieldWord >= encodedWord)
             hint = hint + fieldWord - encodedWord;
     }
-    if (hint + text.size() <= field.size() && field.substr(hint, text.size()) == text)
+    if (hint + text.size() <= field.size() && SameText(field.data() + hint, text.data(), text.size()))
         return hint;
     const size_t first = text.empty() ? std::string_view::npos : field.find(text);
     found = first != std::string_view::npos;

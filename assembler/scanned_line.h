@@ -221,9 +221,9 @@ public:
         if (tokens_.size() + tokens.size() + 1 < NoTokens) {
             size_t position = 0;
             LineToken* stored = tokens_.AppendGroup(tokens.size() + 1, position);
-            for (const LineToken& token : tokens)
-                *stored++ = token;
-            *stored = LineToken{};
+            if (!tokens.empty())
+                std::memcpy(stored, tokens.data(), tokens.size() * sizeof(LineToken));
+            stored[tokens.size()] = LineToken{};
             first = static_cast<uint32_t>(position);
         }
         lines_.push_back({static_cast<uint32_t>(offset), first});

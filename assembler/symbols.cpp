@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "expressions.h"
 #include "label_table.h"
@@ -31,7 +32,7 @@ std::string_view WithoutTrailingBlanks(std::string_view text)
 void RecordDefinition(RunState& state, int entry)
 {
     if (state.RecordForTools && entry > 0)
-        state.LabelDefinitions.push_back({state.LineIndex, entry, state.Labels.Values[entry]});
+        state.LabelDefinitions.push_back({state.LineIndex, entry, std::as_const(state.Labels.Values)[entry]});
 }
 
 bool IsBlank(std::string_view text)

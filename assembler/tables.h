@@ -120,9 +120,12 @@ public:
             spans_[index] = span;
             return;
         }
-        while (arena_->Spans.size() <= index)
+        while (arena_->Spans.size() < index)
             arena_->Spans.emplace_back();
-        arena_->Spans[index] = span;
+        if (arena_->Spans.size() == index)
+            arena_->Spans.push_back(span);
+        else
+            arena_->Spans[index] = span;
     }
 
     // Bytes of text held by the lines stored.
