@@ -184,5 +184,12 @@ bool StartSideThread(void* work, SideThread& thread)
 
 void JoinSideThread(SideThread thread)
 {
+#ifdef __GLIBC__
+    // A side thread still waiting for the CPU it was started on may now take this one, which
+    // only waits from here on.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        pthread_setaffinity_np(static_cast<pthread_t>(thread), sizeof allowed, &allowed);
+#endif
     pthread_join(static_cast<pthread_t>(thread), nullptr);
 }
