@@ -144,7 +144,7 @@ void* RunThread(void* handed)
 
 // Starts the thread on another CPU than this thread's. Left to itself, the scheduler may
 // first queue a new thread on its parent's CPU, where the two share one CPU until it is
-// moved: about a millisecond on a virtual machine, as long as the side work itself. Once
+// moved: about a millisecond on a virtual machine, a third of the guard's work. Once
 // started, the thread may run anywhere again.
 void StartElsewhere([[maybe_unused]] pthread_attr_t& attributes, [[maybe_unused]] SideStart& start)
 {
@@ -173,8 +173,15 @@ bool StartSideThread(void* work, SideThread& thread)
         return false;
     StartElsewhere(attributes, *start);
     pthread_t started;
-    const bool created = pthread_create(&started, &attributes, RunThread, start.get()) == 0;
+    bool created = pthread_create(&started, &attributes, RunThread, start.get()) == 0;
     pthread_attr_destroy(&attributes);
+#ifdef __GLIBC__
+    // The CPUs may have changed since they were read: then anywhere.
+    if (!created && start->Confined) {
+        start->Confined = false;
+        created = pthread_create(&started, nullptr, RunThread, start.get()) == 0;
+    }
+#endif
     if (!created)
         return false;
     start.release();  // the thread owns it now
