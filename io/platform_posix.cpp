@@ -144,7 +144,7 @@ void* RunThread(void* handed)
 
 // Starts the thread on another CPU than this thread's. Left to itself, the scheduler may
 // first queue a new thread on its parent's CPU, where the two share one CPU until it is
-// moved: about a millisecond on a virtual machine, a third of the guard's work. Once
+// moved: about a millisecond on a virtual machine, where the work itself took three. Once
 // started, the thread may run anywhere again.
 void StartElsewhere([[maybe_unused]] pthread_attr_t& attributes, [[maybe_unused]] SideStart& start)
 {
