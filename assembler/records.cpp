@@ -109,6 +109,7 @@ size_t FirstBlank(std::string_view statement)
     return std::string_view::npos;
 }
 
+// Whether two short texts are the same: a loop, for the same reason (std::equal calls memcmp).
 bool SameText(const char* a, const char* b, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
