@@ -62,19 +62,21 @@ done
 run="$work/x86_64/quillo-$version-windows-x86_64/quillo-run.exe"
 if [ -f "$run" ]; then
     quillo_wine_use_prefix "$root"
+    export QUILLO_WINE_RETRIES=$work/wine-retries.log
     mkdir -p "$work/project"
     cp "$tree"/examples/split/* "$tree/tests/data/e2e/org_entry.asm" "$work/project/"
-    (cd "$work/project" && timeout 60 wine "$run" main.asm >"$work/run.out" 2>&1)
+    (cd "$work/project" && quillo_wine_run "$run" main.asm >"$work/run.out" 2>&1)
     status=$?
     if [ $status -ne 0 ] || [ ! -s "$work/project/main.kqt" ] || ! grep -q "no fatal errors" "$work/run.out"; then
         fail "quillo-run.exe main.asm (examples/split) under wine gave status $status:"
         cat "$work/run.out"
     fi
-    (cd "$work/project" && timeout 60 wine "$run" org_entry.asm >"$work/run.out" 2>&1)
+    (cd "$work/project" && quillo_wine_run "$run" org_entry.asm >"$work/run.out" 2>&1)
     check_fixture_image "quillo-run.exe org_entry.asm under wine" $? "$work/project/org_entry.kqt" \
         "$tree/tests/data/e2e/org_entry.hex"
     # Every example in the archive's examples folder, beside the programs.
-    check_installed_examples "$(dirname "$run")/examples" "$work" timeout 60 wine "$run"
+    check_installed_examples "$(dirname "$run")/examples" "$work" quillo_wine_run "$run"
+    [ -f "$QUILLO_WINE_RETRIES" ] && cat "$QUILLO_WINE_RETRIES"
 fi
 
 finish windows_zip

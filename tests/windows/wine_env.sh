@@ -34,3 +34,27 @@ quillo_wine_path() {
     local path=${1//\//\\}
     echo "Z:$path"
 }
+
+# Runs a Windows program under wine (ARGUMENTS: the program and its arguments) with a time
+# limit of 60 s. Once in a while, in a full parallel test run on a busy machine, a program
+# came back from wine with status 1 before it had printed a byte (never when the same test
+# ran alone, even beside a full load). Such a start is made once more. quillo-run prints on
+# every path by which it returns, and a program that crashes under wine starts wine's
+# debugger (a time-out here), so no failure of the program is taken for wine's. When
+# QUILLO_WINE_RETRIES names a file, each retry is noted there, for the test's own log.
+quillo_wine_run() {
+    local out err status
+    out=$(mktemp) err=$(mktemp)
+    timeout 60 wine "$@" >"$out" 2>"$err"
+    status=$?
+    if [ "$status" -eq 1 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+        [ -n "${QUILLO_WINE_RETRIES:-}" ] &&
+            echo "note: wine gave status 1 and no output for $* in $PWD: started again" >>"$QUILLO_WINE_RETRIES"
+        timeout 60 wine "$@" >"$out" 2>"$err"
+        status=$?
+    fi
+    cat "$out"
+    cat "$err" >&2
+    rm -f "$out" "$err"
+    return "$status"
+}
