@@ -4,13 +4,27 @@
 #include <string>
 #include <utility>
 
+#include "capacities.h"
 #include "records.h"
 
 namespace {
 
-size_t FirstSlot(const LabelTable& labels, std::string_view name)
+// A slot holds an entry number in its low bits and a few more bits of its name's hash above
+// them: most looked-up names are numbers, which no label is named, and the tag turns them
+// away at the slot, without reading a name from the entries.
+constexpr int EntryBits = 17;
+constexpr uint32_t EntryMask = (1u << EntryBits) - 1;
+static_assert(LabelTableEntries <= static_cast<int>(EntryMask) + 1);
+
+struct Hashed {
+    size_t Slot;   // the first slot tried
+    uint32_t Tag;  // the hash's bits kept in the slot, above the entry
+};
+
+Hashed HashOf(const LabelTable& labels, std::string_view name)
 {
-    return HashText(name) & (labels.Slots.size() - 1);
+    const size_t hash = HashText(name);
+    return {hash & (labels.Slots.size() - 1), static_cast<uint32_t>(hash >> (64 - (32 - EntryBits))) << EntryBits};
 }
 
 size_t NextSlot(const LabelTable& labels, size_t slot)
@@ -27,10 +41,11 @@ bool IsNamed(std::string_view stored, std::string_view name)
 // False when every slot is taken, which only entries left from an emptied table can cause.
 bool PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
 {
-    size_t slot = FirstSlot(labels, name);
+    const Hashed hashed = HashOf(labels, name);
+    size_t slot = hashed.Slot;
     for (size_t tried = 0; tried < labels.Slots.size(); ++tried, slot = NextSlot(labels, slot)) {
         if (labels.Slots[slot] == 0) {
-            labels.Slots[slot] = entry;
+            labels.Slots[slot] = static_cast<int32_t>(static_cast<uint32_t>(entry) | hashed.Tag);
             return true;
         }
     }
@@ -104,11 +119,13 @@ int FindLabel(const RunState& state, std::string_view name)
     }
     if (labels.Slots.empty())
         return 0;
-    size_t slot = FirstSlot(labels, name);
+    const Hashed hashed = HashOf(labels, name);
+    size_t slot = hashed.Slot;
     for (size_t tried = 0; tried < labels.Slots.size() && labels.Slots[slot] != 0; ++tried) {
+        const auto held = static_cast<uint32_t>(labels.Slots[slot]);
         // The slots may still hold entries of a table that has been emptied since.
-        int entry = labels.Slots[slot];
-        if (entry <= labels.Count && IsNamed(labels.Names[entry], name))
+        const int entry = static_cast<int>(held & EntryMask);
+        if ((held & ~EntryMask) == hashed.Tag && entry <= labels.Count && IsNamed(labels.Names[entry], name))
             return entry;
         slot = NextSlot(labels, slot);
     }
