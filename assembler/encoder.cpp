@@ -227,18 +227,18 @@ std::string EncodeStatement(RunState& state, std::string_view statement)
 // The statement's form decides which irregular-encoding hook it takes: RST and IM write
 // their operand's value into the template, half index registers take the table's names
 // before the scan, and a relative jump's target becomes its displacement as it is evaluated.
-void EncodeStatementInto(RunState& state, std::string_view statement, std::string& s)
+bool EncodeStatementInto(RunState& state, std::string_view statement, std::string& s, InstructionForm* form)
 {
     state.SecondOperand = -1;
     state.HasSecondOperand = false;
     s.clear();
     // Most lines have no statement (comments, blank lines, labels alone): nothing to encode.
     if (statement.empty() && !state.UseReferencePaths)
-        return;
+        return false;
     if (EncodeImmediateForm(state, statement, s))
-        return;
+        return false;
     if (HandleConditional(state, statement))
-        return;
+        return false;
 
     s.assign(statement);
     HalfOperands halves = RenameHalfIndexRegisters(s);
@@ -246,9 +246,15 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
     const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     if (!state.UseReferencePaths && mayHoldEquate && DefineOneWordEquate(state, s)) {
         s.clear();
-        return;
+        return false;
     }
     const bool relativeJump = IsRelativeJump(s);
+    // Whether form can describe the scan: every count and place it keeps fits.
+    bool described = form != nullptr && s.size() <= InstructionForm::MostOffset;
+    if (form) {
+        form->RelativeJump = relativeJump;
+        form->Halves = halves[0] || halves[1];
+    }
     int expressions = 0;
     const int limit = static_cast<int>(s.size()) + 8;
     // The scan reads s with the expressions found so far replaced by "%X". That text is kept
@@ -277,7 +283,7 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
             DefineEquate(state, name,
                          expressionStart <= rest.size() ? rest.substr(expressionStart) : std::string_view());
             s.clear();
-            return;
+            return false;
         }
         if (rest[r - 2] == '\0') {
             ++p;
@@ -304,6 +310,10 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
         size_t length = (end == std::string_view::npos ? rest.size() : end) - (r - 1);
         std::string_view expression = rest.substr(r - 1, length);
         ++expressions;
+        if (described && expressions <= 2) {
+            form->Offsets[expressions - 1] = static_cast<uint16_t>(expression.data() - s.data());
+            form->Lengths[expressions - 1] = static_cast<uint16_t>(expression.size());
+        }
         if (expressions == 1) {
             state.FirstOperand = EvaluateOperand(state, expression);
         } else if (expressions == 2) {
@@ -318,8 +328,41 @@ void EncodeStatementInto(RunState& state, std::string_view statement, std::strin
             break;
         p += 3;  // past "%X" and the "," or ")" that ended the expression
     }
-    if (expressions == 0)
-        return;  // nothing replaced: s is the result already
-    result.append(rest);
-    s.swap(result);
+    described = described && expressions <= UINT8_MAX;
+    if (described)
+        form->Expressions = static_cast<uint8_t>(expressions);
+    if (expressions != 0) {  // else nothing was replaced: s is the result already
+        result.append(rest);
+        s.swap(result);
+    }
+    return described;
+}
+
+bool EvaluateAsScanned(RunState& state, std::string_view field, const InstructionForm& form, std::string& s)
+{
+    state.SecondOperand = -1;
+    state.HasSecondOperand = false;
+    // Its text is no COND, ELSE or ENDC, so only the ELSE branch stops it.
+    if (state.CondState == 2)
+        return false;
+    // The scan read the expressions in the statement as renamed, and the tools' records
+    // locate them there.
+    s.assign(field);
+    if (form.Halves)
+        RenameHalfIndexRegisters(s);
+    const std::string_view scanned = s;
+    for (int expression = 1; expression <= form.Expressions; ++expression) {
+        if (expression <= 2) {
+            const std::string_view text = scanned.substr(form.Offsets[expression - 1], form.Lengths[expression - 1]);
+            if (expression == 1) {
+                state.FirstOperand = EvaluateOperand(state, text);
+            } else {
+                state.SecondOperand = EvaluateOperand(state, text);
+                state.HasSecondOperand = true;
+            }
+        }
+        if (form.RelativeJump)
+            MakeRelativeDisplacement(state);
+    }
+    return true;
 }

@@ -24,7 +24,9 @@ struct Hashed {
 Hashed HashOf(const LabelTable& labels, std::string_view name)
 {
     const size_t hash = HashText(name);
-    return {hash & (labels.Slots.size() - 1), static_cast<uint32_t>(hash >> (64 - (32 - EntryBits))) << EntryBits};
+    // The tag is the hash's top bits; the first slot takes its low ones, at most EntryBits.
+    constexpr int TagShift = static_cast<int>(sizeof hash * 8) - (32 - EntryBits);
+    return {hash & (labels.Slots.size() - 1), static_cast<uint32_t>(hash >> TagShift) << EntryBits};
 }
 
 size_t NextSlot(const LabelTable& labels, size_t slot)

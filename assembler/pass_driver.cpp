@@ -177,6 +177,19 @@ bool PassedOverAsBlank(RunState& state)
 
 namespace {
 
+// In pass 2, the form pass 1 kept of this line, if it kept one: the forms are in the
+// order of their lines, and a cursor follows them.
+InstructionForm* PassOneForm(RunState& state)
+{
+    if (state.Pass != 2 || state.NextInstructionForm >= state.InstructionForms.size())
+        return nullptr;
+    InstructionForm& form = state.InstructionForms[state.NextInstructionForm];
+    if (form.Line != state.LineIndex)
+        return nullptr;
+    ++state.NextInstructionForm;
+    return &form;
+}
+
 // A line that is not blank.
 void AssembleStatement(RunState& state)
 {
@@ -185,13 +198,26 @@ void AssembleStatement(RunState& state)
 
     std::string_view field = state.SourceLines.Statement(state.LineIndex);
     std::string& statement = state.StatementBuffer;
-    EncodeStatementInto(state, field, statement);
-    if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
-        int row = FindTemplate(state, statement);
-        if (row == 0)
-            ReportSyntaxError(state, statement);
-        else
-            EmitInstruction(state, row, field);
+    if (InstructionForm* form = PassOneForm(state)) {
+        // The same text as in pass 1: the same template, only the values are read again.
+        if (EvaluateAsScanned(state, field, *form, statement))
+            EmitInstruction(state, form->Row, field);
+    } else {
+        InstructionForm scanned;
+        const bool described = EncodeStatementInto(state, field, statement, state.Pass == 1 ? &scanned : nullptr);
+        if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
+            int row = FindTemplate(state, statement);
+            if (row == 0) {
+                ReportSyntaxError(state, statement);
+            } else {
+                EmitInstruction(state, row, field);
+                if (described && !state.UseReferencePaths) {
+                    scanned.Line = state.LineIndex;
+                    scanned.Row = static_cast<uint16_t>(row);
+                    state.InstructionForms.push_back(scanned);
+                }
+            }
+        }
     }
     // The write position wraps at the end of the line: code past 64 KiB would be written
     // over the code at the start, and the image could not hold it.
@@ -239,6 +265,8 @@ void RunPasses(RunState& state)
     state.Labels.Count = 0;
     state.Labels.Slots.clear();
     state.EntryAddress = -1;
+    state.InstructionForms.clear();
+    state.NextInstructionForm = 0;
 
     for (int pass = 1; pass <= 2; ++pass) {
         state.Pass = pass;

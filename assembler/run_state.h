@@ -15,6 +15,21 @@
 #include "scanned_line.h"
 #include "tables.h"
 
+// An instruction line as pass 1 read it, for pass 2, which reads the same text: its
+// template row, and where its operand scan found its expressions (of which only the first
+// two are evaluated) in the statement, its half index registers renamed.
+struct InstructionForm {
+    static constexpr uint32_t MostOffset = 0xFFFF;  // longer statements are read again
+
+    int32_t Line = 0;
+    uint16_t Row = 0;
+    uint8_t Expressions = 0;  // replaced by "%X"; each one makes a relative jump's displacement again
+    bool RelativeJump = false;
+    bool Halves = false;      // the statement names half index registers
+    uint16_t Offsets[2] = {0, 0};
+    uint16_t Lengths[2] = {0, 0};
+};
+
 // The address that means "no ORG has set the origin yet".
 inline constexpr int32_t DefaultOriginAddress = 0x7AE9;
 
@@ -131,6 +146,8 @@ struct RunState {
     std::string LastGlobalLabel;          // the label that local labels belong to <- normalise
     int CondState = 0;                    // 0 no COND, 1 in its first branch, 2 in its ELSE branch (suppressed) <- encoder
     std::string StatementBuffer;          // the statement being assembled, one buffer for every line <- pass_driver
+    std::vector<InstructionForm> InstructionForms;  // pass 1's instruction lines in order, read by pass 2 instead of scanning again <- pass_driver
+    size_t NextInstructionForm = 0;       // the first of them that pass 2 has not reached <- pass_driver
 
     // --- Code and tables
     ZeroedBytes CodeBuffer{CodeBufferEntries};  // the code, by CodeIndex; reads 0 where nothing was stored <- code_buffer (StoreCodeByte)

@@ -162,6 +162,26 @@ TEST(PassDriver, LabelsUseThePassOneValues)
     EXPECT_EQ("C3 03 80 00 C3 03 80", EmittedBytes(*state));
 }
 
+// Pass 2 takes an instruction line's template from pass 1 and reads only its values again:
+// values that pass 1 could not know yet (names defined further on) are the ones emitted.
+TEST(PassDriver, PassTwoReadsTheValuesThatPassOneDidNotKnow)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{" JR FWD", "FWD: NOP"}, "18 00 00"},
+        {{" DJNZ FWD", " NOP", "FWD: NOP"}, "10 01 00 00"},
+        {{" JR NZ,FWD", " JR C,FWD", "FWD: NOP"}, "20 02 38 00 00"},
+        {{" LD (IX+OFS),VAL", "OFS EQU 3", "VAL EQU 7"}, "DD 36 03 07"},
+        {{" LD LY,VAL", "VAL EQU 7"}, "FD 2E 07"},
+        {{" LD HL,FWD", " LD (FWD),A", "FWD: NOP"}, "21 06 00 32 06 00 00"},
+    };
+    for (const auto& [lines, bytes] : cases) {
+        SCOPED_TRACE(lines.front());
+        auto state = Assemble(lines);
+        EXPECT_EQ(bytes, EmittedBytes(*state));
+        EXPECT_TRUE(Errors(*state).empty());
+    }
+}
+
 TEST(PassDriver, RelativeJumpOutOfRangeIsOneErrorAndStillEmitted)
 {
     auto state = Assemble({" JR 100"});
