@@ -205,15 +205,22 @@ private:
     // A token of any length: runs longer than a token holds become several tokens.
     [[gnu::always_inline]] void EmitLong(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
     {
-        if (length > LineToken::LongestToken) [[unlikely]]
+        if (length > LineToken::LongestToken) [[unlikely]] {
             length = EmitAllButLast(kind, length, kept, quoted);
+            kept = kept && !OneBlankKept(kind, quoted);
+        }
         Emit(kind, length, kept, quoted);
     }
+
+    // Outside double quotes a run of blanks keeps one blank, however many tokens it takes:
+    // its first one keeps it.
+    static bool OneBlankKept(TokenKind kind, bool quoted) { return kind == TokenKind::Blank && !quoted; }
 
     [[gnu::noinline]] size_t EmitAllButLast(TokenKind kind, size_t length, bool kept, bool quoted)
     {
         while (length > LineToken::LongestToken) {
             Emit(kind, LineToken::LongestToken, kept, quoted);
+            kept = kept && !OneBlankKept(kind, quoted);
             length -= LineToken::LongestToken;
         }
         return length;

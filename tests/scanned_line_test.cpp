@@ -250,6 +250,38 @@ bool ConsumedAtLoading(std::string_view statement)
     return false;
 }
 
+// A run of blanks longer than a token holds is still one blank in the statement, and
+// blanks between double quotes all stay.
+TEST(ScannedLine, LongRunsOfBlanksKeepOneBlank)
+{
+    auto state = NewRunState();
+    std::vector<LineToken> tokens;
+    std::string formatted;
+    const std::string field(40, ' ');
+    for (size_t blanks : {511u, 512u, 600u, 1100u, 5000u}) {
+        SCOPED_TRACE(blanks);
+        const std::string run(blanks, ' ');
+        const std::pair<std::string, std::string> cases[] = {
+            {" LD" + run + "A,1", "LD A,1"},
+            {run + "NOP", "NOP"},
+            {" RET" + run, "RET"},
+            {" RET" + run + "; done", "RET"},
+            {" LD A," + run + "1", "LD A,1"},
+            {" DEFM \"A" + run + "B\"", "DEFM \"A" + run + "B\""},
+        };
+        for (const auto& [line, statement] : cases) {
+            for (bool keepTokens : {false, true}) {
+                state->RecordForTools = keepTokens;
+                NormaliseScannedLine(*state, line, tokens, formatted);
+                EXPECT_EQ(field + statement, formatted) << keepTokens;
+            }
+            std::string text;
+            AppendTokenText(line, tokens, false, text);
+            EXPECT_EQ(statement, text);
+        }
+    }
+}
+
 TEST(ScannedLine, FormatsWhatTheCharacterRulesMake)
 {
     std::mt19937 random(20261217);
