@@ -410,8 +410,109 @@ void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* t
     Scanner<true>(line, tokens, text).Scan();
 }
 
+namespace {
+
+// The scan of a run that keeps no tokens, for a line whose text has no double quote: the
+// text written straight from the characters, by the rules that Scanner applies token by
+// token. False at the first double quote outside a literal, with the statement as it was
+// and the label colons counted so far, for Scanner to take the line whole.
+bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
+{
+    std::string& statement = *text.Statement;
+    const size_t textStart = statement.size();
+    const int colonsBefore = text.LabelColons;
+    // The text is never longer than the line: written in place, cut at the end.
+    statement.resize(textStart + line.size());
+    char* const start = statement.data() + textStart;
+    char* out = start;
+    bool afterSeparator = false;  // the last character was a comma or a parenthesis
+    bool labelTaken = false;
+    const size_t size = line.size();
+    size_t i = 0;
+    while (i < size) {
+        const char c = line[i];
+        switch (ClassOf(c)) {
+        case CharacterClass::Word:
+            do {
+                *out++ = UpperCase(line[i]);
+                ++i;
+            } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
+            afterSeparator = false;
+            break;
+        case CharacterClass::Apostrophe:
+            if (IsLiteralAt(line, i)) {
+                // The literal's character is taken as it stands, even a quote or ";".
+                const auto code = static_cast<unsigned char>(line[i + 1]);
+                *out++ = HexDigit(code >> 4);
+                *out++ = HexDigit(code);
+                i += 3;
+            } else {
+                *out++ = c;
+                ++i;
+            }
+            afterSeparator = false;
+            break;
+        case CharacterClass::Operator:
+            *out++ = c;
+            ++i;
+            afterSeparator = false;
+            break;
+        case CharacterClass::Blank:
+            // A run of blanks is kept as one, and not at all right after a comma or a parenthesis.
+            do
+                ++i;
+            while (i < size && ClassOf(line[i]) == CharacterClass::Blank);
+            if (!afterSeparator)
+                *out++ = ' ';
+            break;
+        case CharacterClass::Comma:
+        case CharacterClass::Open:
+        case CharacterClass::Close:
+            *out++ = c;
+            ++i;
+            afterSeparator = true;
+            break;
+        case CharacterClass::Colon:
+            // The first colon after some text ends the label; a colon with nothing before it
+            // takes an empty label and leaves the next one free; the later ones are dropped.
+            if (!labelTaken) {
+                labelTaken = out > start;
+                text.Label.assign(start, out);
+                ++text.LabelColons;
+                out = start;
+            }
+            ++i;
+            afterSeparator = false;
+            break;
+        case CharacterClass::CommentStart:
+            i = size;
+            break;
+        case CharacterClass::DoubleQuote:
+            statement.resize(textStart);
+            text.LabelColons = colonsBefore;
+            return false;
+        }
+    }
+    // No blanks at the statement's start or its end.
+    char* end = out;
+    while (end > start && end[-1] == ' ')
+        --end;
+    char* from = start;
+    while (from < end && *from == ' ')
+        ++from;
+    if (from != start)
+        end = std::copy(from, end, start);
+    statement.resize(static_cast<size_t>(end - statement.data()));
+    return true;
+}
+
+}  // namespace
+
 void ScanLineText(std::string_view line, LineText& text)
 {
+    if (ScanTextOutsideQuotes(line, text))
+        return;
+    // Scanner assigns the label again at every colon that the first scan took.
     std::vector<LineToken> none;
     Scanner<false>(line, none, &text).Scan();
 }
