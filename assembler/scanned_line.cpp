@@ -418,6 +418,13 @@ namespace {
 // and the label colons counted so far, for Scanner to take the line whole.
 bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
 {
+    // Blanks, or blanks and a comment, the most common line of all, write nothing.
+    size_t first = 0;
+    while (first < line.size() && ClassOf(line[first]) == CharacterClass::Blank)
+        ++first;
+    if (first == line.size() || ClassOf(line[first]) == CharacterClass::CommentStart)
+        return true;
+
     std::string& statement = *text.Statement;
     const size_t textStart = statement.size();
     const int colonsBefore = text.LabelColons;
@@ -428,7 +435,9 @@ bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
     bool afterSeparator = false;  // the last character was a comma or a parenthesis
     bool labelTaken = false;
     const size_t size = line.size();
-    size_t i = 0;
+    size_t i = first;
+    if (first > 0)
+        *out++ = ' ';  // the blank run the line begins with: a label keeps it
     while (i < size) {
         const char c = line[i];
         switch (ClassOf(c)) {
