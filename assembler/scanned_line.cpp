@@ -100,13 +100,6 @@ public:
     Scanner(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
         : line_(line), tokens_(tokens), text_(text)
     {
-        if (text_) {
-            // The statement is never longer than the line: written in place, cut at the end.
-            std::string& statement = *text_->Statement;
-            textStart_ = statement.size();
-            statement.resize(textStart_ + line.size());
-            out_ = statement.data() + textStart_;
-        }
     }
 
     void Scan()
@@ -114,6 +107,13 @@ public:
         tokens_.clear();
         if (ScanBlankLine())
             return;
+        if (text_) {
+            // The statement is never longer than the line: written in place, cut at the end.
+            std::string& statement = *text_->Statement;
+            textStart_ = statement.size();
+            statement.resize(textStart_ + line_.size());
+            out_ = statement.data() + textStart_;
+        }
         size_t i = 0;
         while (i < line_.size()) {
             const CharacterClass kind = ClassOf(line_[i]);
@@ -182,9 +182,7 @@ private:
             EmitLong(TokenKind::Blank, first);
         if (first < line_.size())
             EmitLong(TokenKind::Comment, line_.size() - first);
-        if (text_)
-            text_->Statement->resize(textStart_);
-        return true;
+        return true;  // the statement gets no text
     }
 
     [[gnu::always_inline]] void Emit(TokenKind kind, size_t length, bool kept = false, bool quoted = false)
