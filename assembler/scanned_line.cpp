@@ -412,8 +412,8 @@ namespace {
 
 // The scan of a run that keeps no tokens, for a line whose text has no double quote: the
 // text written straight from the characters, by the rules that Scanner applies token by
-// token. False at the first double quote outside a literal, with the statement as it was
-// and the label colons counted so far, for Scanner to take the line whole.
+// token. False at the first double quote outside a literal, with the statement and the
+// count of label colons as they were, for Scanner to take the line whole.
 bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
 {
     // Blanks, or blanks and a comment, the most common line of all, write nothing.
