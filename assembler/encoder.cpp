@@ -246,7 +246,9 @@ bool EncodeStatementInto(RunState& state, std::string_view statement, std::strin
     const bool mayHoldEquate = state.UseReferencePaths || s.find('Q') != std::string::npos;
     if (!state.UseReferencePaths && mayHoldEquate && DefineOneWordEquate(state, s)) {
         s.clear();
-        return false;
+        if (form)
+            form->Equate = true;
+        return form != nullptr;
     }
     const bool relativeJump = IsRelativeJump(s);
     // Whether form can describe the scan: every count and place it keeps fits.
@@ -342,9 +344,12 @@ bool EvaluateAsScanned(RunState& state, std::string_view field, const Instructio
 {
     state.SecondOperand = -1;
     state.HasSecondOperand = false;
-    // Its text is no COND, ELSE or ENDC, so only the ELSE branch stops it.
-    if (state.CondState == 2)
+    // Its text is no COND, ELSE or ENDC, so only the ELSE branch stops it; an equate is
+    // defined in pass 1 alone.
+    if (state.CondState == 2 || form.Equate) {
+        s.clear();
         return false;
+    }
     // The scan read the expressions in the statement as renamed, and the tools' records
     // locate them there.
     s.assign(field);

@@ -205,7 +205,10 @@ void AssembleStatement(RunState& state)
     } else {
         InstructionForm scanned;
         const bool described = EncodeStatementInto(state, field, statement, state.Pass == 1 ? &scanned : nullptr);
-        if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
+        if (described && scanned.Equate && !state.UseReferencePaths) {
+            scanned.Line = state.LineIndex;
+            state.InstructionForms.push_back(scanned);
+        } else if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
             int row = FindTemplate(state, statement);
             if (row == 0) {
                 ReportSyntaxError(state, statement);

@@ -17,7 +17,8 @@
 
 // An instruction line as pass 1 read it, for pass 2, which reads the same text: its
 // template row, and where its operand scan found its expressions (of which only the first
-// two are evaluated) in the statement, its half index registers renamed.
+// two are evaluated) in the statement, its half index registers renamed. Or a one-word
+// equate, which leaves pass 2 nothing to do.
 struct InstructionForm {
     static constexpr uint32_t MostOffset = 0xFFFF;  // longer statements are read again
 
@@ -26,6 +27,7 @@ struct InstructionForm {
     uint8_t Expressions = 0;  // replaced by "%X"; each one makes a relative jump's displacement again
     bool RelativeJump = false;
     bool Halves = false;      // the statement names half index registers
+    bool Equate = false;      // NAME EQU expression, which only pass 1 defines: no instruction, no row
     uint16_t Offsets[2] = {0, 0};
     uint16_t Lengths[2] = {0, 0};
 };

@@ -173,6 +173,8 @@ TEST(PassDriver, PassTwoReadsTheValuesThatPassOneDidNotKnow)
         {{" LD (IX+OFS),VAL", "OFS EQU 3", "VAL EQU 7"}, "DD 36 03 07"},
         {{" LD LY,VAL", "VAL EQU 7"}, "FD 2E 07"},
         {{" LD HL,FWD", " LD (FWD),A", "FWD: NOP"}, "21 06 00 32 06 00 00"},
+        // Only pass 1 defines an equate: W, no label yet, reads as the number 0 there.
+        {{" LD A,V", "V EQU W+1", "W EQU 4", " LD B,V"}, "3E 01 06 01"},
     };
     for (const auto& [lines, bytes] : cases) {
         SCOPED_TRACE(lines.front());
