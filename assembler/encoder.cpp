@@ -198,6 +198,18 @@ bool IsEquate(std::string_view s, int p)
     return true;
 }
 
+// The value of the statement's expression number `number` (from 1), where the template
+// takes it: the first two only are evaluated. Inlined: it runs once an operand.
+[[gnu::always_inline]] inline void TakeOperand(RunState& state, int number, std::string_view expression)
+{
+    if (number == 1) {
+        state.FirstOperand = EvaluateOperand(state, expression);
+    } else if (number == 2) {
+        state.SecondOperand = EvaluateOperand(state, expression);
+        state.HasSecondOperand = true;
+    }
+}
+
 // NAME EQU expression, the name one word without blanks, commas or parentheses: the
 // operand scan would meet no operand before " EQU " and define the name there, so the
 // definition is made at once. False, with nothing done, for every other statement.
@@ -316,12 +328,7 @@ bool EncodeStatementInto(RunState& state, std::string_view statement, std::strin
             form->Offsets[expressions - 1] = static_cast<uint16_t>(expression.data() - s.data());
             form->Lengths[expressions - 1] = static_cast<uint16_t>(expression.size());
         }
-        if (expressions == 1) {
-            state.FirstOperand = EvaluateOperand(state, expression);
-        } else if (expressions == 2) {
-            state.SecondOperand = EvaluateOperand(state, expression);
-            state.HasSecondOperand = true;
-        }
+        TakeOperand(state, expressions, expression);
         result.append(rest.substr(0, r - 1)).append("%X");
         rest.remove_prefix(r - 1 + length);
         if (relativeJump)
@@ -357,15 +364,9 @@ bool EvaluateAsScanned(RunState& state, std::string_view field, const Instructio
         RenameHalfIndexRegisters(s);
     const std::string_view scanned = s;
     for (int expression = 1; expression <= form.Expressions; ++expression) {
-        if (expression <= 2) {
-            const std::string_view text = scanned.substr(form.Offsets[expression - 1], form.Lengths[expression - 1]);
-            if (expression == 1) {
-                state.FirstOperand = EvaluateOperand(state, text);
-            } else {
-                state.SecondOperand = EvaluateOperand(state, text);
-                state.HasSecondOperand = true;
-            }
-        }
+        if (expression <= 2)
+            TakeOperand(state, expression,
+                        scanned.substr(form.Offsets[expression - 1], form.Lengths[expression - 1]));
         if (form.RelativeJump)
             MakeRelativeDisplacement(state);
     }

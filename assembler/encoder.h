@@ -10,8 +10,8 @@ std::string EncodeStatement(RunState& state, std::string_view statement);
 
 // The same into result, replacing what it held, so that one buffer can serve every line.
 // With form, a statement that went through the operand scan (no immediate form, no
-// conditional, no equate but after a one-word name) is described there, and true is
-// returned; the caller gives the form its Line and Row. A one-word equate is described as one.
+// conditional, no equate found by the scan), or a one-word equate, is described there, and
+// true is returned; the caller gives the form its Line and, for an instruction, its Row.
 bool EncodeStatementInto(RunState& state, std::string_view statement, std::string& result,
                          InstructionForm* form = nullptr);
 

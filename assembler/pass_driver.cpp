@@ -203,23 +203,24 @@ void AssembleStatement(RunState& state)
         if (EvaluateAsScanned(state, field, *form, statement))
             EmitInstruction(state, form->Row, field);
     } else {
+        // Pass 1 notes the forms; the reference paths read every line in full.
         InstructionForm scanned;
-        const bool described = EncodeStatementInto(state, field, statement, state.Pass == 1 ? &scanned : nullptr);
-        if (described && scanned.Equate && !state.UseReferencePaths) {
+        const bool noted = state.Pass == 1 && !state.UseReferencePaths;
+        bool described = EncodeStatementInto(state, field, statement, noted ? &scanned : nullptr);
+        if (!scanned.Equate && !statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
+            int row = FindTemplate(state, statement);
+            if (row == 0)
+                ReportSyntaxError(state, statement);
+            else
+                EmitInstruction(state, row, field);
+            scanned.Row = static_cast<uint16_t>(row);
+            described = described && row != 0;
+        } else {
+            described = described && scanned.Equate;
+        }
+        if (described) {
             scanned.Line = state.LineIndex;
             state.InstructionForms.push_back(scanned);
-        } else if (!statement.empty() && DispatchDirective(state, field, statement) && !statement.empty()) {
-            int row = FindTemplate(state, statement);
-            if (row == 0) {
-                ReportSyntaxError(state, statement);
-            } else {
-                EmitInstruction(state, row, field);
-                if (described && !state.UseReferencePaths) {
-                    scanned.Line = state.LineIndex;
-                    scanned.Row = static_cast<uint16_t>(row);
-                    state.InstructionForms.push_back(scanned);
-                }
-            }
         }
     }
     // The write position wraps at the end of the line: code past 64 KiB would be written

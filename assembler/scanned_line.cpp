@@ -92,6 +92,21 @@ char UpperCase(char c)
     }
 }
 
+// Cuts the statement written from textStart up to end to its text without blanks at its
+// start or its end. Inlined: it runs once a line.
+[[gnu::always_inline]] inline void CutToText(std::string& statement, size_t textStart, char* end)
+{
+    char* const start = statement.data() + textStart;
+    while (end > start && end[-1] == ' ')
+        --end;
+    char* from = start;
+    while (from < end && *from == ' ')
+        ++from;
+    if (from != start)
+        end = std::copy(from, end, start);
+    statement.resize(static_cast<size_t>(end - statement.data()));
+}
+
 // KeepTokens: the tokens are kept (for the tools, or a caller that reads them); without
 // them the scan writes the line's text alone, by the same rules, for the assembler.
 template <bool KeepTokens>
@@ -329,20 +344,8 @@ private:
     // word is the mnemonic, or the word after a name that EQU defines.
     void Settle()
     {
-        if (text_) {
-            // The same blanks off the text written.
-            std::string& statement = *text_->Statement;
-            char* start = statement.data() + textStart_;
-            char* end = out_;
-            while (end > start && end[-1] == ' ')
-                --end;
-            char* from = start;
-            while (from < end && *from == ' ')
-                ++from;
-            if (from != start)
-                end = std::copy(from, end, start);
-            statement.resize(static_cast<size_t>(end - statement.data()));
-        }
+        if (text_)
+            CutToText(*text_->Statement, textStart_, out_);  // the same blanks off the text written
         if constexpr (KeepTokens)
             SettleTokens();
     }
@@ -500,16 +503,7 @@ bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
             return false;
         }
     }
-    // No blanks at the statement's start or its end.
-    char* end = out;
-    while (end > start && end[-1] == ' ')
-        --end;
-    char* from = start;
-    while (from < end && *from == ' ')
-        ++from;
-    if (from != start)
-        end = std::copy(from, end, start);
-    statement.resize(static_cast<size_t>(end - statement.data()));
+    CutToText(statement, textStart, out);
     return true;
 }
 
