@@ -261,6 +261,25 @@ void AssembleLineRecorded(RunState& state)
 
 }  // namespace
 
+namespace {
+
+// Pass 1 behind loading that goes on beside it: waits for the line at LineIndex, and once
+// every line is loaded, finishes the loading. True when the line is there.
+bool MoreLinesLoaded(RunState& state)
+{
+    if (!state.LoadingBeside)
+        return false;
+    const int loaded = state.SourceLines.AwaitLine(state.LineIndex);
+    if (loaded > state.LineIndex) {
+        state.SourceLineCount = loaded;
+        return true;
+    }
+    state.LoadingBeside->Finish(state);
+    return state.LineIndex < state.SourceLineCount;
+}
+
+}  // namespace
+
 void RunPasses(RunState& state)
 {
     state.EmittedSize = 0;
@@ -282,7 +301,7 @@ void RunPasses(RunState& state)
         const bool recorded = pass == 2 && state.RecordForTools;
         if (recorded)
             state.LineCodes.Assign(static_cast<size_t>(state.SourceLineCount));
-        for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount; ++state.LineIndex) {
+        for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount || MoreLinesLoaded(state); ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);
             else if (!PassedOverAsBlank(state))  // here, the blank lines cost no call

@@ -9,6 +9,14 @@ namespace {
 
 constexpr size_t ListingTextColumn = 24;  // characters before the text of a listing line
 
+// Loading that goes on beside pass 1 keeps its own records back: they are made first, so
+// that every list holds them before what the passes add, as when loading ends first.
+void FinishLoadingFirst(RunState& state)
+{
+    if (state.LoadingBeside) [[unlikely]]
+        state.LoadingBeside->Finish(state);
+}
+
 // Room for one more entry in a list numbered from 1; reports the first overflow.
 template <class List>
 bool MakeRoom(RunState& state, List& list, int32_t line, const char* message)
@@ -63,6 +71,7 @@ std::string_view FormatListingPrefix(char (&room)[PrefixRoom], int32_t line, int
 // Appends prefix and text as one listing entry, with LineIndex as its line number.
 void AppendListingEntry(RunState& state, std::string_view prefix, std::string_view text)
 {
+    FinishLoadingFirst(state);
     if (!MakeRoom(state, state.ListingList, state.LineIndex, TooManyListingLines))
         return;
     int entry = ++state.ListingList.Count;
@@ -80,6 +89,7 @@ void AppendHex4(std::string& text, int32_t value)
 
 void AddSummaryLine(RunState& state, std::string_view text)
 {
+    FinishLoadingFirst(state);
     if (!MakeRoom(state, state.SummaryList, state.LineIndex, TooManySummaryLines))
         return;
     state.SummaryList.Entries[++state.SummaryList.Count] = std::string(text);
@@ -88,6 +98,7 @@ void AddSummaryLine(RunState& state, std::string_view text)
 // The tools' copy of a record; the guard adds the column, the detail and the notes later.
 void AddDiagnostic(RunState& state, Severity level, int32_t line, std::string_view message, std::string_view detail)
 {
+    FinishLoadingFirst(state);
     if (!state.RecordForTools || state.Diagnostics.size() >= MostDiagnostics)
         return;
     Diagnostic& diagnostic = state.Diagnostics.emplace_back();
@@ -174,6 +185,7 @@ void AddError(RunState& state, int32_t line, std::string_view message)
 {
     if (state.Pass == 1)
         return;
+    FinishLoadingFirst(state);
     if (state.NoErrorFlag) {
         AddDiagnostic(state, Severity::Warning, line, message, {});
         if (state.RecordForTools && !state.Diagnostics.empty() && state.Diagnostics.back().Line == line) {
@@ -199,6 +211,7 @@ bool IsCapacityErrorReported(const RunState& state, std::string_view message)
 
 void AddCapacityError(RunState& state, int32_t line, std::string_view message)
 {
+    FinishLoadingFirst(state);
     if (IsCapacityErrorReported(state, message))
         return;
     state.ReportedCapacityErrors.insert(std::string(message));
@@ -208,6 +221,7 @@ void AddCapacityError(RunState& state, int32_t line, std::string_view message)
 
 void AddWarning(RunState& state, int32_t line, std::string_view message)
 {
+    FinishLoadingFirst(state);
     if (!MakeRoom(state, state.WarningList, line, TooManyWarnings))
         return;
     AddDiagnostic(state, Severity::Warning, line, message, {});

@@ -2,6 +2,7 @@
 // passed by reference to every operation that needs it. Nothing here is global.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,20 @@ struct InstructionForm {
     bool Equate = false;      // NAME EQU expression, which only pass 1 defines: no instruction, no row
     uint16_t Offsets[2] = {0, 0};
     uint16_t Lengths[2] = {0, 0};
+};
+
+struct RunState;
+
+// Loading that goes on beside pass 1 (source_loading.h). What loading does besides storing
+// lines (its errors, the include list) waits until Finish, which waits for the loading to
+// end and then does it, as if the loading had ended before the passes began. The records
+// call it before anything else writes the report's lists, so they come in the same order.
+class LoadingBesidePasses {
+public:
+    virtual void Finish(RunState& state) = 0;
+
+protected:
+    ~LoadingBesidePasses() = default;
 };
 
 // The address that means "no ORG has set the origin yet".
@@ -94,7 +109,15 @@ struct RunSummary {
 // modules that set it; every other module only reads it. Tables hold their capacity
 // from capacities.h and cost only the entries a run writes.
 struct RunState {
+    // --- Settings of the run, set before it and only read by it: the loading, which may go
+    //     on on a thread of its own, reads them line by line, so they share no cache line
+    //     with what the passes write.
+    alignas(64) bool RecordForTools = false;  // keep the records for the tools below <- the tools, before the run
+    bool UseReferencePaths = false;       // take the plain ordered searches, none of the shortcuts (which must give the same results; the equivalence test compares) <- tests
+    size_t LoadBesideFrom = size_t{256} << 10;  // a main source of this many bytes is loaded beside pass 1 <- tests
+
     // --- Files and names
+    alignas(64)
     FileSystem* Files = &RealFiles();     // where sources and INCBIN files are read and outputs written <- start-up's caller (the disk by default; memory for the fuzz target and the tools)
     std::string SourceFile;               // the command-line value without its "@" or "#" <- startup
     std::string OutputPath;               // folder + stem + ".bin"; the image writer puts the extension in <- startup, cassette_image
@@ -121,22 +144,22 @@ struct RunState {
     bool HasSecondOperand = false;        // there was a second one: it may be worth -1 too <- encoder
     int32_t PadSize = 0;                  // block size of the image, 0 for no padding <- data_directives (PAD)
     int32_t CodeChecksum = 0;             // additive checksum of CodeBuffer[0..65535] <- cassette_image
-    bool UseReferencePaths = false;       // take the plain ordered searches, none of the shortcuts (which must give the same results; the equivalence test compares) <- tests
 
-    // --- Loading
-    RecordArena Records;                  // the memory of the tools' records below, and with them of SourceLines <- source_loading (Expect), startup
-    SourceLineStore SourceLines{SourceLinesEntries};  // the normalised lines, from 0 <- source_loading
-    int SourceLineCount = 0;              // lines loaded <- source_loading
+    // --- Loading: written by the loading, which may go on beside pass 1 (LoadingBeside)
+    alignas(64) RecordArena Records;      // the memory of SourceLines and of the tools' records below <- source_loading (Expect), startup
+    SourceLineStore SourceLines{Records, SourceLinesEntries};  // the normalised lines, from 0 <- source_loading
+    LoadingBesidePasses* LoadingBeside = nullptr;  // loading not yet finished, while pass 1 runs behind it <- startup, source_loading
+    std::string LastGlobalLabel;          // the label that local labels belong to <- normalise
+    alignas(64) int SourceLineCount = 0;  // lines loaded; while loading goes on beside pass 1, the lines pass 1 knows are loaded <- source_loading, pass_driver
     bool MainSourceLoaded = false;        // the main source could be opened and read <- source_loading
     NumberedList<std::string> IncludedNames{IncludedNamesEntries};  // include base names, each once, as first named <- source_loading
     std::string IncludesText;             // the same names joined by "," <- source_loading
 
     // --- Records for the tools that hold the assembler in process (quillo-run, the language
     //     server); kept only when RecordForTools is set, and none of them changes an output
-    bool RecordForTools = false;          // keep the records below <- the tools, before the run
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
-    RawLineStore RawLines{Records};       // each loaded line as read, its tokens and where it came from, parallel to SourceLines <- source_loading
-    RecordList<LineCode, 13> LineCodes{Records};  // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
+    alignas(64) RawLineStore RawLines{Records};  // each loaded line as read, its tokens and where it came from, parallel to SourceLines <- source_loading
+    alignas(64) RecordList<LineCode, 13> LineCodes{Records};  // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data; the guard explains them and puts them in source order <- records, the guard
     RecordList<OperandRecord, 11> Operands{Records};  // the expressions the passes evaluated, with what each was read as <- expressions
@@ -146,7 +169,6 @@ struct RunState {
     std::vector<std::pair<std::string, int32_t>> StructureLines;  // each structure and the line that named it first <- symbols
 
     // --- Kept across lines and passes
-    std::string LastGlobalLabel;          // the label that local labels belong to <- normalise
     int CondState = 0;                    // 0 no COND, 1 in its first branch, 2 in its ELSE branch (suppressed) <- encoder
     std::string StatementBuffer;          // the statement being assembled, one buffer for every line <- pass_driver
     std::vector<InstructionForm> InstructionForms;  // pass 1's instruction lines in order, read by pass 2 instead of scanning again <- pass_driver

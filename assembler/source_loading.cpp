@@ -13,6 +13,7 @@
 #include "file_access.h"
 #include "normalise.h"
 #include "paths.h"
+#include "platform.h"
 #include "records.h"
 
 namespace {
@@ -35,6 +36,8 @@ struct OpenSource {
     size_t RawBase = RawLineStore::NoRoom;  // where the block stands in RawLines' text, when recorded
 };
 
+}  // namespace
+
 // The state of one loading run that no other module needs.
 struct Loader {
     std::string MainFolder;
@@ -54,7 +57,28 @@ struct Loader {
     std::string Normalised;                      // the line just normalised
     std::vector<LineToken> Tokens;               // and its tokens
     RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
+    // Loading beside pass 1 keeps its errors back until it is finished (LoadingError).
+    bool Beside = false;
+    struct KeptError {
+        int Line = 0;
+        std::string Message;
+        bool Capacity = false;
+    };
+    std::vector<KeptError> KeptErrors;
+    int Lines = 0;  // lines loaded, once the lines are read
 };
+
+namespace {
+
+void LoadingError(RunState& state, Loader& loader, int line, std::string_view message, bool capacity)
+{
+    if (loader.Beside)
+        loader.KeptErrors.push_back({line, std::string(message), capacity});
+    else if (capacity)
+        AddCapacityError(state, line, message);
+    else
+        AddError(state, line, message);
+}
 
 // What a source of bytes and lines is expected to take of the run's arena in a run that keeps
 // the tools' records: its statements (about as long as the text) and a place a line, and the
@@ -195,7 +219,7 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
         return false;
     }
     if (state.IncludedNames.IsFull()) {
-        AddCapacityError(state, lineIndex, TooManyIncludeNames);
+        LoadingError(state, loader, lineIndex, TooManyIncludeNames, true);
         return false;
     }
     // Entered before the existence check, so that a missing file is still listed and reported once.
@@ -212,15 +236,15 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     }
     BlockFile file = state.Files->OpenBlockFile(path, SourceLineLimit);
     if (file.Status == FileStatus::Missing) {
-        AddError(state, lineIndex, "File " + name + " Not Found");
+        LoadingError(state, loader, lineIndex, "File " + name + " Not Found", false);
         return false;
     }
     if (file.Status != FileStatus::Ok) {
-        AddError(state, lineIndex, "File " + name + " Not Readable");
+        LoadingError(state, loader, lineIndex, "File " + name + " Not Readable", false);
         return false;
     }
     if (static_cast<int>(loader.IncludeStack.size()) >= IncludeStackEntries) {
-        AddCapacityError(state, lineIndex, TooManyNestedIncludes);
+        LoadingError(state, loader, lineIndex, TooManyNestedIncludes, true);
         return false;
     }
 
@@ -238,8 +262,11 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     return true;
 }
 
+// Reads every line into SourceLines, publishing them as it goes, and leaves their count in
+// loader.Lines.
 void ReadLines(RunState& state, Loader& loader)
 {
+    constexpr int PublishedEvery = 256;  // lines: the count is written seldom, as pass 1 may read it
     int n = 0;
     std::string name;
     while (!loader.IncludeStack.empty()) {
@@ -250,7 +277,7 @@ void ReadLines(RunState& state, Loader& loader)
             continue;
         }
         if (n >= SourceLinesEntries) {
-            AddCapacityError(state, n, TooManySourceLines);
+            LoadingError(state, loader, n, TooManySourceLines, true);
             break;
         }
         std::string_view raw = ReadLine(source, loader);
@@ -262,9 +289,75 @@ void ReadLines(RunState& state, Loader& loader)
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
         ++n;
+        if (n % PublishedEvery == 0)
+            state.SourceLines.Publish(n);
     }
     loader.IncludeStack.clear();
-    state.SourceLineCount = n;
+    loader.Lines = n;
+    state.SourceLines.Publish(n);
+}
+
+// What the loader's records take of the arena: the statements, about as long as the text,
+// and a place a line; in a run that keeps the tools' records, those of the lines as read
+// too (ExpectedArenaBytes).
+size_t ExpectedLineBytes(RunState& state, size_t bytes, size_t lines)
+{
+    return state.RecordForTools ? ExpectedArenaBytes(bytes, lines) : bytes + 8 * lines;
+}
+
+// What loading does before the lines: the summary's first line, the main file opened and
+// room expected for its lines. False when the main file cannot be read: the report says why.
+bool BeginLoading(RunState& state, Loader& loader, size_t& mainFileBytes, size_t& mainFileLines)
+{
+    state.IncludesText.clear();
+    state.Summary = RunSummary{};
+    state.Summary.File = BaseName(state.SourceFile);
+    AddSummaryLine(state, "[FILE]=" + state.Summary.File);
+    state.StartTime = MillisecondClock();
+    state.OutputExtension = ".kqt";
+    state.SourceLineCount = 0;
+    state.SourceLines.Clear();
+
+    loader.MainFolder = FolderPart(state.SourceFile);
+    loader.IncludeStack.reserve(IncludeStackEntries);
+    if (state.RecordForTools) {
+        state.RawLines.Clear();
+        state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0, {}, {}});
+    }
+
+    BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);
+    if (mainFile.Status != FileStatus::Ok) {
+        // Without its source the run cannot assemble anything.
+        const char* problem = mainFile.Status == FileStatus::Missing ? " Not Found" : " Not Readable";
+        AddError(state, 0, "File " + state.SourceFile + problem);
+        return false;
+    }
+    state.MainSourceLoaded = true;
+    const size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
+    mainFileBytes = mainFile.Size;
+    mainFileLines = lines;
+    // A large run takes the lines' pieces in a few huge pages, rounded up once; in a run
+    // that keeps the tools' records, together with them.
+    state.Records.Expect(ExpectedLineBytes(state, mainFile.Size, lines));
+    if (state.RecordForTools)
+        loader.RawLines = &state.RawLines;
+    OpenSource source;
+    source.File = std::move(mainFile);
+    source.OriginFile = 0;
+    loader.IncludeStack.push_back(std::move(source));
+    return true;
+}
+
+// What loading does once the lines are read.
+void EndLoading(RunState& state, const Loader& loader)
+{
+    state.SourceLineCount = loader.Lines;
+    state.SourceLines.EndLoading(loader.Lines);
+    state.Summary.Includes = state.IncludesText;
+    if (!state.IncludesText.empty())
+        AddSummaryLine(state, "[INCLUDES]=" + state.Summary.Includes);
+    if (state.RecordForTools)
+        state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
 }
 
 }  // namespace
@@ -289,54 +382,80 @@ std::vector<std::string> SplitSourceLines(std::string_view bytes)
 
 int LoadSource(RunState& state)
 {
-    state.IncludesText.clear();
-    state.Summary = RunSummary{};
-    state.Summary.File = BaseName(state.SourceFile);
-    AddSummaryLine(state, "[FILE]=" + state.Summary.File);
-    state.StartTime = MillisecondClock();
-    state.OutputExtension = ".kqt";
-    state.SourceLineCount = 0;
-
     Loader loader;
-    loader.MainFolder = FolderPart(state.SourceFile);
-    loader.IncludeStack.reserve(IncludeStackEntries);
-    if (state.RecordForTools) {
-        state.RawLines.Clear();
-        state.OriginFiles.assign(1, OriginFile{state.SourceFile, -1, 0, {}, {}});
-    }
-
-    BlockFile mainFile = state.Files->OpenBlockFile(state.SourceFile, SourceLineLimit);
-    if (mainFile.Status == FileStatus::Ok) {
-        state.MainSourceLoaded = true;
-        const size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
-        if (state.RecordForTools) {
-            // The lines share the arena with the records the tools keep of them: a large
-            // run takes them all in a few huge pages, rounded up once instead of per table.
-            state.Records.Expect(ExpectedArenaBytes(mainFile.Size, lines));
-            state.SourceLines.KeepIn(state.Records);
-            loader.RawLines = &state.RawLines;
-        } else {
-            // A stored line is never longer than its label field and the line as read; the
-            // room is only reserved, and a very large file's lines find more as they come.
-            constexpr size_t MostReserved = size_t{64} << 20;
-            state.SourceLines.Reserve(std::min(mainFile.Size + LabelFieldWidth * lines, MostReserved), lines);
-        }
-        OpenSource source;
-        source.File = std::move(mainFile);
-        source.OriginFile = 0;
-        loader.IncludeStack.push_back(std::move(source));
+    size_t mainFileBytes = 0;
+    size_t mainFileLines = 0;
+    if (BeginLoading(state, loader, mainFileBytes, mainFileLines))
         ReadLines(state, loader);
-    } else {
-        // Without its source the run cannot assemble anything; the report says why.
-        const char* problem = mainFile.Status == FileStatus::Missing ? " Not Found" : " Not Readable";
-        AddError(state, 0, "File " + state.SourceFile + problem);
-    }
-
-    state.Summary.Includes = state.IncludesText;
-    if (!state.IncludesText.empty())
-        AddSummaryLine(state, "[INCLUDES]=" + state.Summary.Includes);
-    if (state.RecordForTools) {
-        state.RawLines.Resize(static_cast<size_t>(state.SourceLineCount));
-    }
+    EndLoading(state, loader);
     return state.SourceLineCount;
+}
+
+SourceLoading::SourceLoading(RunState& state) : state_(state), loader_(std::make_unique<Loader>()) {}
+
+SourceLoading::~SourceLoading()
+{
+    // Only when a throw left pass 1 before the loading ended; the thread ends as task_ goes.
+    if (state_.LoadingBeside == this)
+        state_.LoadingBeside = nullptr;
+}
+
+bool SourceLoading::Start()
+{
+    RunState& state = state_;
+    Loader& loader = *loader_;
+    if (!BeginLoading(state, loader, mainFileBytes_, mainFileLines_)) {
+        EndLoading(state, loader);
+        return false;
+    }
+    // A thread pays for itself from a few thousand lines on, and only with a CPU for it.
+    if (state.UseReferencePaths || mainFileBytes_ < state.LoadBesideFrom || UsableCpus() < 2) {
+        ReadLines(state, loader);
+        EndLoading(state, loader);
+        return false;
+    }
+    // The errors that loading keeps back are made later as it would have made them now.
+    passAtStart_ = state.Pass;
+    lineIndexAtStart_ = state.LineIndex;
+    noErrorAtStart_ = state.NoErrorFlag;
+    loader.Beside = true;
+    state.SourceLines.BeginLoading();
+    state.LoadingBeside = this;
+    task_.Start([&state, &loader] {
+        // Ended whatever happens, so that pass 1 never waits for lines that cannot come.
+        struct EndAnyway {
+            SourceLineStore& Lines;
+            ~EndAnyway() { Lines.EndLoading(Lines.Published()); }
+        } end{state.SourceLines};
+        ReadLines(state, loader);
+    });
+    return true;
+}
+
+void SourceLoading::Finish(RunState& state)
+{
+    state.LoadingBeside = nullptr;
+    task_.Join();
+    Loader& loader = *loader_;
+    const int32_t pass = state.Pass;
+    const int32_t lineIndex = state.LineIndex;
+    const bool noError = state.NoErrorFlag;
+    const int32_t firstErrorLine = state.FirstErrorLine;
+    state.Pass = passAtStart_;
+    state.LineIndex = lineIndexAtStart_;
+    state.NoErrorFlag = noErrorAtStart_;
+    for (const Loader::KeptError& kept : loader.KeptErrors)
+        if (kept.Capacity)
+            AddCapacityError(state, kept.Line, kept.Message);
+        else
+            AddError(state, kept.Line, kept.Message);
+    loader.KeptErrors.clear();
+    EndLoading(state, loader);
+    // The passes begin without a first error: loading's errors do not count as one.
+    state.FirstErrorLine = firstErrorLine;
+    state.Pass = pass;
+    state.LineIndex = lineIndex;
+    state.NoErrorFlag = noError;
+    if (state.RecordForTools)
+        state.Records.Expect(state.Records.Taken() + static_cast<size_t>(state.SourceLineCount) * PassRecordBytesPerLine);
 }

@@ -33,17 +33,19 @@ namespace {
 // Once the source is loaded its length bounds what the tables that grow line by line
 // will hold: room taken now is address space the run touches only as it writes (what
 // it does not fill costs nothing), and no table is copied as it grows.
-void ReserveForSource(RunState& state)
+// Loading beside pass 1 knows only the main file then: its lines and its bytes.
+void ReserveForSource(RunState& state, size_t lines, size_t textBytes)
 {
-    const size_t lines = static_cast<size_t>(state.SourceLineCount) + 1;
+    ++lines;
     constexpr size_t ListingBytesPerLine = 64;  // line number, address, bytes and the text's label field
-    state.ListingList.Entries.Reserve(lines, state.SourceLines.TextBytes() + ListingBytesPerLine * lines);
+    state.ListingList.Entries.Reserve(lines, textBytes + ListingBytesPerLine * lines);
     state.ListingLineNumbers.Reserve(lines);
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
-    // The loaded lines' records are taken; the passes' are to come.
-    if (state.RecordForTools)
+    // The loaded lines' records are taken; the passes' are to come. Loading beside pass 1
+    // expected them from the start, and says so again as it ends.
+    if (state.RecordForTools && !state.LoadingBeside)
         state.Records.Expect(state.Records.Taken() + lines * PassRecordBytesPerLine);
 }
 
@@ -51,8 +53,11 @@ void ReserveForSource(RunState& state)
 
 void AssembleInMemory(RunState& state)
 {
-    LoadSource(state);
-    ReserveForSource(state);
+    SourceLoading loading(state);
+    if (loading.Start())
+        ReserveForSource(state, loading.MainFileLines(), loading.MainFileBytes());
+    else
+        ReserveForSource(state, static_cast<size_t>(state.SourceLineCount), state.SourceLines.TextBytes());
     RunPasses(state);
     AddClosingSummaryLines(state);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "large_blocks.h"
+#include "progress_count.h"
 #include "record_arena.h"
 
 // A table of a fixed number of entries. Entries come into being as they are written,
@@ -55,20 +56,32 @@ private:
     T empty_{};  // what an entry not yet written reads as
 };
 
-// The loaded source lines, numbered from 0, kept end to end instead of one allocation each:
-// in blocks of their own, or for a run that keeps the tools' records in the run's arena
-// beside them (KeepIn), so that the lines and the records share pages. Most lines have a
-// blank label field: of those only the statement is kept, and a blank line takes no text at
-// all. Views stay valid until the next line is stored (in the arena, for as long as it
-// lasts); the loader stores each line once, and again only where an include file's first
-// line takes the place of its INCLUDE line.
+// The loaded source lines, numbered from 0, kept end to end in the run's arena instead of
+// one allocation each, beside the tools' records when the run keeps them, so that they share
+// pages. Most lines have a blank label field: of those only the statement is kept, and a
+// blank line takes no text at all. The loader stores each line once, and again only where
+// an include file's first line takes the place of its INCLUDE line; a line never moves.
+//
+// The loading may go on beside pass 1, on a thread of its own: it stores the lines and
+// publishes how many are loaded (Publish), and pass 1 waits for each line it takes
+// (AwaitLine). A line published is read through slot directories that never move, without
+// a field that the loader writes as it stores, so the two threads share nothing but the
+// count.
 class SourceLineStore {
 public:
     static constexpr size_t FieldWidth = 40;  // the label field, columns 1 to 40
 
-    explicit SourceLineStore(int entries) : spans_(entries) {}
+    SourceLineStore(RecordArena& arena, int entries) : entries_(entries), lines_(arena)
+    {
+        lines_.Spans.ReserveSlots((static_cast<size_t>(entries) >> SpanShift) + 1);
+        lines_.Text.ReserveSlots((size_t{StatementOnly} >> TextShift) + 4);
+        spanSlots_ = lines_.Spans.SlotDirectory();
+        textSlots_ = lines_.Text.SlotDirectory();
+    }
+    SourceLineStore(const SourceLineStore&) = delete;
+    SourceLineStore& operator=(const SourceLineStore&) = delete;
 
-    size_t size() const { return spans_.size(); }
+    size_t size() const { return static_cast<size_t>(entries_); }
 
     // Columns 1 to 40 (fewer when the line is shorter).
     std::string_view LabelField(size_t index) const
@@ -116,78 +129,89 @@ public:
         if (TextBytes() + line.size() >= StatementOnly)
             return;
         const Span span{static_cast<uint32_t>(Append(line)), static_cast<uint32_t>(line.size()) | flag};
-        if (!arena_) {
-            spans_[index] = span;
-            return;
-        }
-        while (arena_->Spans.size() < index)
-            arena_->Spans.emplace_back();
-        if (arena_->Spans.size() == index)
-            arena_->Spans.push_back(span);
+        while (lines_.Spans.size() < index)
+            lines_.Spans.emplace_back();
+        if (lines_.Spans.size() == index)
+            lines_.Spans.push_back(span);
         else
-            arena_->Spans[index] = span;
+            lines_.Spans[index] = span;
     }
 
     // Bytes of text held by the lines stored.
-    size_t TextBytes() const { return arena_ ? arena_->Text.size() : text_.size(); }
+    size_t TextBytes() const { return lines_.Text.size(); }
 
-    // Room in the blocks of their own for bytes of text and for lines lines (at most the
-    // capacity), so that the lines are stored without moving. Lines kept in an arena need
-    // none: their pieces never move.
-    void Reserve(size_t bytes, size_t lines)
+    // Forgets every line, for a new loading; the arena keeps their memory.
+    void Clear()
     {
-        text_.reserve(bytes);
-        spans_.Reserve(lines);
+        lines_.Spans.Forget();
+        lines_.Text.Forget();
+        loaded_.Restart();
+        loaded_.Finish();
     }
 
-    // The lines stored from now on are kept in arena, beside the records of the run, instead
-    // of in blocks of their own: before any line is stored.
-    void KeepIn(RecordArena& arena) { arena_ = std::make_unique<InArena>(arena); }
+    // The loader's side: loading begins, lines 0 .. count - 1 are stored, loading has ended.
+    void BeginLoading() { loaded_.Restart(); }
+    void Publish(int count) { loaded_.Raise(count); }
+    int Published() const { return loaded_.Count(); }
+    void EndLoading(int count)
+    {
+        loaded_.Raise(count);
+        loaded_.Finish();
+    }
+
+    // The passes' side: waits until line index is loaded or loading has ended, and gives
+    // the lines loaded then.
+    int AwaitLine(int index) const { return loaded_.WaitPast(index); }
 
 private:
     static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank
     static constexpr std::string_view BlankField = "                                        ";  // 40 blanks
+    static constexpr unsigned SpanShift = 13;
+    static constexpr unsigned TextShift = 16;
+
     struct Span {
         uint32_t Offset = 0;
         uint32_t Length = 0;  // with StatementOnly
     };
-    struct InArena {
-        explicit InArena(RecordArena& arena) : Spans(arena), Text(arena) {}
-        RecordList<Span, 13> Spans;
-        RecordList<char, 16> Text;  // each line's text in one piece
+    struct Lists {
+        explicit Lists(RecordArena& arena) : Spans(arena), Text(arena) {}
+        RecordList<Span, SpanShift> Spans;
+        RecordList<char, TextShift> Text;  // each line's text in one piece
     };
 
     Span SpanOf(size_t index) const
     {
-        if (!arena_)
-            return spans_[index];
-        return index < arena_->Spans.size() ? arena_->Spans[index] : Span{};
+        // A published line is read without the list's length, which the loader writes.
+        if (index < static_cast<size_t>(loaded_.Count()) || index < lines_.Spans.size())
+            return spanSlots_[index >> SpanShift][index & ((size_t{1} << SpanShift) - 1)];
+        return Span{};
     }
 
     std::string_view Stored(const Span& span) const
     {
         const size_t length = span.Length & ~StatementOnly;
-        if (!arena_)
-            return std::string_view(text_).substr(span.Offset, length);
-        return length == 0 ? std::string_view() : std::string_view(&arena_->Text[span.Offset], length);
+        if (length == 0)
+            return std::string_view();
+        const char* slot = textSlots_[span.Offset >> TextShift];
+        return std::string_view(slot + (span.Offset & ((uint32_t{1} << TextShift) - 1)), length);
     }
 
     // Where the text went.
     size_t Append(std::string_view text)
     {
-        if (!arena_) {
-            text_.append(text);
-            return text_.size() - text.size();
-        }
         size_t offset = 0;
         if (!text.empty())
-            std::memcpy(arena_->Text.AppendGroup(text.size(), offset), text.data(), text.size());
+            std::memcpy(lines_.Text.AppendGroup(text.size(), offset), text.data(), text.size());
         return offset;
     }
 
-    FixedTable<Span> spans_;
-    LargeText text_;  // the lines stored, one after the other
-    std::unique_ptr<InArena> arena_;
+    // Read by both threads, written only here and at construction.
+    int entries_;
+    Span* const* spanSlots_ = nullptr;
+    char* const* textSlots_ = nullptr;
+    alignas(64) ProgressCount loaded_;
+    // Written by the loader as it stores.
+    alignas(64) Lists lines_;
 };
 
 // A table of texts kept end to end in one block instead of one allocation each, for

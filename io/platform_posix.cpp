@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 
@@ -199,4 +200,29 @@ void JoinSideThread(SideThread thread)
         pthread_setaffinity_np(static_cast<pthread_t>(thread), sizeof allowed, &allowed);
 #endif
     pthread_join(static_cast<pthread_t>(thread), nullptr);
+}
+
+int UsableCpus()
+{
+#ifdef __GLIBC__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return CPU_COUNT(&allowed);
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void WaitBriefly(unsigned round)
+{
+    if (round < 256) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else if (round < 1024) {
+        sched_yield();
+    } else {
+        const timespec pause{0, 50000};
+        nanosleep(&pause, nullptr);
+    }
 }

@@ -80,3 +80,25 @@ void JoinSideThread(SideThread thread)
     WaitForSingleObject(handle, INFINITE);
     CloseHandle(handle);
 }
+
+int UsableCpus()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    int count = 0;
+    for (; process != 0; process &= process - 1)
+        ++count;
+    return count;
+}
+
+void WaitBriefly(unsigned round)
+{
+    if (round < 256)
+        YieldProcessor();
+    else if (round < 1024)
+        SwitchToThread();
+    else
+        Sleep(1);
+}

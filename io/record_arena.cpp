@@ -19,6 +19,7 @@ size_t InUnits(size_t bytes)
 
 void* RecordArena::Take(size_t bytes)
 {
+    Locked hold(*this);
     bytes = (bytes + PieceAlignment - 1) / PieceAlignment * PieceAlignment;
     if (bytes == 0)
         bytes = PieceAlignment;
@@ -66,6 +67,7 @@ void RecordArena::Enter(char* end)
 
 void RecordArena::Clear()
 {
+    Locked hold(*this);
     for (const Region& region : regions_)
         ReleaseRecordRegion(region.Start, region.Bytes);
     regions_.clear();

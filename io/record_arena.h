@@ -11,8 +11,13 @@
 // rounded up to a unit. A small run keeps to ordinary pages, and so do the units that a large
 // run takes past what it expected, where its pieces are faulted in one call each. Pieces
 // never move and are given back all at once, when the arena is cleared or destroyed.
+//
+// The loading and the passes may take pieces at the same time, from two threads (each list
+// stays on one of them): the arena's own fields are taken under a lock, which costs nothing
+// against a piece of many records.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,17 +35,29 @@ public:
 
     // Bytes the pieces of the run are expected to take in all; may be said again as the run
     // learns more. Taking a unit in huge pages is decided when a piece first reaches it.
-    void Expect(size_t bytes) { expected_ = bytes; }
+    void Expect(size_t bytes)
+    {
+        Locked hold(*this);
+        expected_ = bytes;
+    }
 
     // A piece of bytes, zero-filled, aligned to PieceAlignment; throws std::bad_alloc when
     // the system gives no more memory.
     void* Take(size_t bytes);
 
     // Bytes taken so far, the unused ends of regions included: where the next piece goes.
-    size_t Taken() const { return passed_ + static_cast<size_t>(next_ - start_); }
+    size_t Taken() const
+    {
+        Locked hold(*this);
+        return passed_ + static_cast<size_t>(next_ - start_);
+    }
 
     // Units taken in huge pages so far, for the tests.
-    size_t HugeUnits() const { return hugeUnits_; }
+    size_t HugeUnits() const
+    {
+        Locked hold(*this);
+        return hugeUnits_;
+    }
 
     // Gives every piece back.
     void Clear();
@@ -49,6 +66,20 @@ private:
     struct Region {
         char* Start = nullptr;
         size_t Bytes = 0;
+    };
+    // Held for a few instructions at a time, by one of two threads: spinning is enough.
+    class Locked {
+    public:
+        explicit Locked(const RecordArena& arena) : flag_(arena.lock_)
+        {
+            while (flag_.test_and_set(std::memory_order_acquire))
+                while (flag_.test(std::memory_order_relaxed)) {
+                }
+        }
+        ~Locked() { flag_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag& flag_;
     };
     void OpenRegion(size_t atLeast);
     void Enter(char* end);
@@ -62,6 +93,7 @@ private:
     size_t expected_ = 0;
     size_t hugeUnits_ = 0;
     bool lastUnitHuge_ = false;  // the unit entered last is in huge pages
+    mutable std::atomic_flag lock_;
 };
 
 // Address space for the arena: reserved in whole units on a unit boundary, nullptr when the
@@ -126,6 +158,12 @@ public:
         for (size_t i = 0; i < count; ++i)
             Append(T{});
     }
+
+    // Room in the list's directory for slots slots, so that the directory does not move
+    // while the list grows to them: another thread may then read the entries already
+    // written through SlotDirectory while this one appends.
+    void ReserveSlots(size_t slots) { slots_.reserve(slots); }
+    T* const* SlotDirectory() const { return slots_.data(); }
 
     // The arena keeps the memory; the list forgets it. Only with the arena's own Clear.
     void Forget()

@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 
 #include "platform.h"
 
@@ -19,6 +20,42 @@ void RunSideWork(void* work)
     } catch (...) {
         side->Thrown = std::current_exception();
     }
+}
+
+SideTask::~SideTask()
+{
+    Wait();
+    delete static_cast<SideWork*>(side_);
+}
+
+void SideTask::Start(std::function<void()> work)
+{
+    Wait();
+    work_ = std::move(work);
+    auto side = std::make_unique<SideWork>(SideWork{&work_, nullptr});
+    if (StartSideThread(side.get(), thread_)) {
+        side_ = side.release();
+        running_ = true;
+        return;
+    }
+    work_();
+}
+
+void SideTask::Wait()
+{
+    if (!running_)
+        return;
+    JoinSideThread(thread_);
+    running_ = false;
+}
+
+void SideTask::Join()
+{
+    Wait();
+    std::unique_ptr<SideWork> side(static_cast<SideWork*>(side_));
+    side_ = nullptr;
+    if (side && side->Thrown)
+        std::rethrow_exception(side->Thrown);
 }
 
 void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)

@@ -1,5 +1,6 @@
 // The benchmark sources, and the fast paths against the plain ones: a generated source
-// assembled with UseReferencePaths and without must give the same image and report.
+// assembled with UseReferencePaths and without (and then loaded beside pass 1) must give the
+// same image and report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ RunFiles Assemble(const std::string& sourcePath, bool reference)
 {
     std::unique_ptr<RunState> state = NewRunState();
     state->UseReferencePaths = reference;
+    state->LoadBesideFrom = 0;
     EXPECT_TRUE(AcceptCommandLine(*state, "@" + sourcePath));
     AssembleSource(*state);
     std::string stem = sourcePath.substr(0, sourcePath.rfind('.'));

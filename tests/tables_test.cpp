@@ -47,13 +47,9 @@ TEST(SourceLineStore, KeepsTheLabelFieldAndTheStatementApart)
 {
     const std::string blank(40, ' ');
     const std::string label = "START" + std::string(35, ' ');
-    // In blocks of their own, and in an arena beside the tools' records.
-    for (bool inArena : {false, true}) {
-        SCOPED_TRACE(inArena ? "in an arena" : "in blocks of their own");
+    {
         RecordArena arena;
-        SourceLineStore lines(4);
-        if (inArena)
-            lines.KeepIn(arena);
+        SourceLineStore lines(arena, 4);
         lines.Store(0, label + "LD A,1");
         lines.Store(1, blank + "NOP");
         lines.Store(2, blank);
@@ -82,8 +78,7 @@ TEST(SourceLineStore, KeepsLinesOfAnyLengthWholeInAnArena)
 {
     // Lines longer than a slot of the arena's text, and many short ones across slots.
     RecordArena arena;
-    SourceLineStore lines(5000);
-    lines.KeepIn(arena);
+    SourceLineStore lines(arena, 5000);
     std::vector<std::string> written;
     for (size_t i = 0; i < 5000; ++i) {
         const size_t length = i % 1000 == 999 ? 150000 : 1 + i % 97;
