@@ -68,7 +68,9 @@ std::vector<uint8_t> BuildCassetteImage(const RunState& state)
 
 bool WriteCassetteImage(RunState& state)
 {
-    state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
+    // Left alone when it has its extension already: the report may be reading it meanwhile.
+    if (std::string path = ReplaceExtension(state.OutputPath, state.OutputExtension); path != state.OutputPath)
+        state.OutputPath = std::move(path);
     std::vector<uint8_t> image = BuildCassetteImage(state);
     // A failed write leaves no file; quillo has no channel to report it, its callers may.
     return state.Files->WriteFileReplacing(state.OutputPath,

@@ -7,7 +7,9 @@
 #include "instruction_table.h"
 #include "label_table.h"
 #include "pass_driver.h"
+#include "file_access.h"
 #include "paths.h"
+#include "platform.h"
 #include "report.h"
 #include "source_loading.h"
 
@@ -65,12 +67,23 @@ void AssembleInMemory(RunState& state)
 OutputsWritten WriteOutputs(RunState& state)
 {
     OutputsWritten written;
+    state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
     // A source that could not be read gives no image, so an earlier good one survives.
-    if (state.MainSourceLoaded)
-        written.Image = WriteCassetteImage(state);
-    else
-        state.OutputPath = ReplaceExtension(state.OutputPath, state.OutputExtension);
-    written.Report = WriteReport(state);
+    if (!state.MainSourceLoaded) {
+        written.Report = WriteReport(state);
+        return written;
+    }
+    auto image = [&state, &written] { written.Image = WriteCassetteImage(state); };
+    auto report = [&state, &written] { written.Report = WriteReport(state); };
+    // The disk writes the image on a second thread while the report is made, unless the two
+    // are one file (WRITEAS ".log"), which the report must replace last.
+    const bool oneFile = EqualIgnoringCase(state.OutputPath, ReplaceExtension(state.OutputPath, ".log"));
+    if (state.Files->WritesFromTwoThreads() && !oneFile) {
+        RunSideBySide(image, report);
+    } else {
+        image();
+        report();
+    }
     return written;
 }
 

@@ -31,11 +31,15 @@ public:
     virtual bool WriteFileReplacing(const std::string& path, std::string_view bytes) = 0;
     // The same with the bytes that produce makes, piece by piece.
     virtual bool WriteFileProduced(const std::string& path, const ByteProducer& produce) = 0;
+
+    // True when two threads may write two different files through it at once.
+    virtual bool WritesFromTwoThreads() const { return false; }
 };
 
-// The disk. It holds nothing: one object serves every run.
+// The disk. It holds nothing: one object serves every run, and any number of threads.
 class RealFileSystem final : public FileSystem {
 public:
+    bool WritesFromTwoThreads() const override { return true; }
     std::string ResolveSourcePath(const std::string& path) override;
     FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit) override;
     BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit) override;

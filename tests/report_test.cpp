@@ -7,6 +7,7 @@
 #include "cassette_image.h"
 #include "file_access.h"
 #include "records.h"
+#include "startup.h"
 #include "test_support.h"
 
 namespace {
@@ -316,6 +317,33 @@ TEST(ReportFile, NologLeavesAnOlderReportUntouched)
     WriteCassetteImage(*fresh);
     WriteReport(*fresh);
     EXPECT_FALSE(std::filesystem::exists(empty / "game.log"));
+}
+
+TEST(ReportFile, BothOutputsWrittenAtOnceAreTheOnesWrittenOneAfterTheOther)
+{
+    // On the disk the image is written on a second thread while the report is made; an
+    // image named like the report is still replaced by it.
+    for (const std::string extension : {".kqt", ".log", ".LOG"}) {
+        SCOPED_TRACE(extension);
+        TempFolder folder;
+        auto state = StateToWrite(folder, extension);
+        state->MainSourceLoaded = true;
+        folder.Write("game.log", std::string(5000, 'x'));
+        const OutputsWritten written = WriteOutputs(*state);
+        EXPECT_TRUE(written.Image);
+        EXPECT_TRUE(written.Report);
+        const std::vector<uint8_t> image = BuildCassetteImage(*state);
+        const std::string report = BuildReport(*state);
+        EXPECT_EQ(report, ReadFileBytes(folder / "game.log"));
+        // ".LOG" is the report's own file too where names differ only in letter case.
+        const std::string imagePath = folder / ("game" + extension);
+        if (std::filesystem::equivalent(imagePath, folder / "game.log")) {
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.Path()), {}));
+        } else {
+            EXPECT_EQ(std::string(image.begin(), image.end()), ReadFileBytes(imagePath));
+            EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(folder.Path()), {}));
+        }
+    }
 }
 
 TEST(ReportFile, LogImageExtensionIsReplacedByTheReport)
