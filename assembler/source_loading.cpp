@@ -66,6 +66,8 @@ struct Loader {
     };
     std::vector<KeptError> KeptErrors;
     int Lines = 0;  // lines loaded, once the lines are read
+    size_t MainBytes = 0;      // the main file's size
+    size_t MainBytesRead = 0;  // and its bytes read so far
 };
 
 namespace {
@@ -111,6 +113,8 @@ bool AtEnd(OpenSource& source, Loader& loader)
     }
     source.Filled = ReadBlock(source.File, source.Block, room);
     source.Position = 0;
+    if (source.OriginFile == 0)
+        loader.MainBytesRead += source.Filled;
     if (source.RawBase != RawLineStore::NoRoom)
         loader.RawLines->KeepRead(source.RawBase, source.Filled);
     source.BlockHasNul = std::memchr(source.Block, '\0', source.Filled) != nullptr;
@@ -262,6 +266,16 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
     return true;
 }
 
+// What the run's records will take, from what they took for the part of the main file read.
+void ExpectFromWhatIsRead(RunState& state, const Loader& loader, int lines)
+{
+    if (loader.MainBytesRead == 0 || loader.MainBytesRead >= loader.MainBytes)
+        return;
+    const double scale = static_cast<double>(loader.MainBytes) / static_cast<double>(loader.MainBytesRead);
+    const size_t taken = state.Records.Taken();
+    state.Records.Expect(static_cast<size_t>(static_cast<double>(taken + static_cast<size_t>(lines) * PassRecordBytesPerLine) * scale));
+}
+
 // Reads every line into SourceLines, publishing them as it goes, and leaves their count in
 // loader.Lines.
 void ReadLines(RunState& state, Loader& loader)
@@ -289,8 +303,11 @@ void ReadLines(RunState& state, Loader& loader)
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;
         ++n;
-        if (n % PublishedEvery == 0)
+        if (n % PublishedEvery == 0) {
             state.SourceLines.Publish(n);
+            if (state.RecordForTools && n % (16 * PublishedEvery) == 0)
+                ExpectFromWhatIsRead(state, loader, n);
+        }
     }
     loader.IncludeStack.clear();
     loader.Lines = n;
@@ -336,8 +353,9 @@ bool BeginLoading(RunState& state, Loader& loader, size_t& mainFileBytes, size_t
     const size_t lines = std::min(mainFile.LineFeeds + 1, size_t{SourceLinesEntries});
     mainFileBytes = mainFile.Size;
     mainFileLines = lines;
-    // A large run takes the lines' pieces in a few huge pages, rounded up once; in a run
-    // that keeps the tools' records, together with them.
+    loader.MainBytes = mainFile.Size;
+    // A large run takes the lines' pieces in a few huge pages; in a run that keeps the tools'
+    // records, together with them, and says again what it expects as it reads the file.
     state.Records.Expect(ExpectedLineBytes(state, mainFile.Size, lines));
     if (state.RecordForTools)
         loader.RawLines = &state.RawLines;

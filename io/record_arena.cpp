@@ -56,7 +56,7 @@ void RecordArena::Enter(char* end)
 {
     while (entered_ < end) {
         const size_t unitStart = passed_ + static_cast<size_t>(entered_ - start_);
-        const bool huge = expected_ >= LargeRunBytes && expected_ > unitStart;
+        const bool huge = expected_ >= LargeRunBytes && (unitStart == 0 || expected_ >= unitStart + UnitBytes);
         if (!CommitRecordUnits(entered_, UnitBytes, huge))
             throw std::bad_alloc();
         lastUnitHuge_ = huge;

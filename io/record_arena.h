@@ -6,11 +6,13 @@
 // 4 KiB page costs about 10 us at its first write, more than assembling the lines that fill
 // it.
 //
-// A run expected (`Expect`) to take half a unit or more takes in huge pages every unit that
-// its expected pieces reach, the last one too: its memory is then what its pieces hold,
-// rounded up to a unit. A small run keeps to ordinary pages, and so do the units that a large
-// run takes past what it expected, where its pieces are faulted in one call each. Pieces
-// never move and are given back all at once, when the arena is cleared or destroyed.
+// A run expected (`Expect`) to take half a unit or more takes its first unit in huge pages,
+// and every further unit that its expected pieces fill. A unit they would only partly fill,
+// the last one, keeps to ordinary pages, so that the run's memory is what its pieces hold
+// rather than rounded up to a unit: the run says what it expects again as it learns more.
+// A small run keeps to ordinary pages, and so do the units that a large run takes past what
+// it expected; there a large run's pieces are faulted in one call each. Pieces never move
+// and are given back all at once, when the arena is cleared or destroyed.
 //
 // The loading and the passes may take pieces at the same time, from two threads (each list
 // stays on one of them): the arena's own fields are taken under a lock, which costs nothing

@@ -32,7 +32,7 @@ TEST(RecordArena, PiecesAreZeroAlignedAndNeverOverlap)
     }
 }
 
-TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
+TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToFill)
 {
     const size_t unit = RecordArena::UnitBytes;
     RecordArena small;
@@ -40,12 +40,19 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
     small.Take(100000);
     EXPECT_EQ(0u, small.HugeUnits());
 
-    // Two and a half units expected: the third, which they do not fill, too.
+    // Two and a half units expected: the third, which they fill only in part, keeps to
+    // ordinary pages, so that the run holds what it takes rather than a whole unit.
     RecordArena large;
     large.Expect(unit * 5 / 2);
     for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
         large.Take(65536);
-    EXPECT_EQ(3u, large.HugeUnits());
+    EXPECT_EQ(2u, large.HugeUnits());
+
+    // The first unit of a large run comes in huge pages even when it is not filled.
+    RecordArena justLarge;
+    justLarge.Expect(unit * 3 / 4);
+    justLarge.Take(unit / 2);
+    EXPECT_EQ(1u, justLarge.HugeUnits());
 
     // What a run takes past what it expected keeps to ordinary pages.
     RecordArena beyond;
@@ -54,11 +61,12 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
     beyond.Take(unit / 2);
     EXPECT_EQ(1u, beyond.HugeUnits());
 
-    // Said again as the run learns more: the units it now expects to reach.
+    // Said again as the run learns more: the units it now expects to fill.
     RecordArena grown;
     grown.Expect(unit);
     grown.Take(unit);
-    grown.Expect(unit * 5 / 2);
+    grown.Expect(unit * 7 / 2);
+    grown.Take(unit);
     grown.Take(unit);
     grown.Take(unit / 2);
     EXPECT_EQ(3u, grown.HugeUnits());
