@@ -273,7 +273,8 @@ void ExpectFromWhatIsRead(RunState& state, const Loader& loader, int lines)
         return;
     const double scale = static_cast<double>(loader.MainBytes) / static_cast<double>(loader.MainBytesRead);
     const size_t taken = state.Records.Taken();
-    state.Records.Expect(static_cast<size_t>(static_cast<double>(taken + static_cast<size_t>(lines) * PassRecordBytesPerLine) * scale));
+    state.Records.Expect(static_cast<size_t>(static_cast<double>(taken + static_cast<size_t>(lines) * PassRecordBytesPerLine) * scale),
+                         RecordArena::Expected::About);
 }
 
 // Reads every line into SourceLines, publishing them as it goes, and leaves their count in
@@ -356,7 +357,8 @@ bool BeginLoading(RunState& state, Loader& loader, size_t& mainFileBytes, size_t
     loader.MainBytes = mainFile.Size;
     // A large run takes the lines' pieces in a few huge pages; in a run that keeps the tools'
     // records, together with them, and says again what it expects as it reads the file.
-    state.Records.Expect(ExpectedLineBytes(state, mainFile.Size, lines));
+    state.Records.Expect(ExpectedLineBytes(state, mainFile.Size, lines),
+                         state.RecordForTools ? RecordArena::Expected::About : RecordArena::Expected::AtMost);
     if (state.RecordForTools)
         loader.RawLines = &state.RawLines;
     OpenSource source;
@@ -475,5 +477,6 @@ void SourceLoading::Finish(RunState& state)
     state.LineIndex = lineIndex;
     state.NoErrorFlag = noError;
     if (state.RecordForTools)
-        state.Records.Expect(state.Records.Taken() + static_cast<size_t>(state.SourceLineCount) * PassRecordBytesPerLine);
+        state.Records.Expect(state.Records.Taken() + static_cast<size_t>(state.SourceLineCount) * PassRecordBytesPerLine,
+                             RecordArena::Expected::About);
 }

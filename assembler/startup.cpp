@@ -48,7 +48,7 @@ void ReserveForSource(RunState& state, size_t lines, size_t textBytes)
     // The loaded lines' records are taken; the passes' are to come. Loading beside pass 1
     // expected them from the start, and says so again as it ends.
     if (state.RecordForTools && !state.LoadingBeside)
-        state.Records.Expect(state.Records.Taken() + lines * PassRecordBytesPerLine);
+        state.Records.Expect(state.Records.Taken() + lines * PassRecordBytesPerLine, RecordArena::Expected::About);
 }
 
 }  // namespace

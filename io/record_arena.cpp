@@ -50,13 +50,15 @@ void RecordArena::OpenRegion(size_t atLeast)
     end_ = start_ + bytes;
 }
 
-// Decides the units from entered_ up to the one that holds end - 1: huge pages for a unit
-// that a large run's expected pieces reach.
+// Decides the units from entered_ up to the one that holds end - 1: huge pages for a large
+// run's first unit, and for each unit that its expected pieces reach (a bound) or fill (an
+// estimate).
 void RecordArena::Enter(char* end)
 {
     while (entered_ < end) {
         const size_t unitStart = passed_ + static_cast<size_t>(entered_ - start_);
-        const bool huge = expected_ >= LargeRunBytes && (unitStart == 0 || expected_ >= unitStart + UnitBytes);
+        const bool reached = expectedKind_ == Expected::AtMost ? expected_ > unitStart : expected_ >= unitStart + UnitBytes;
+        const bool huge = expected_ >= LargeRunBytes && (unitStart == 0 || reached);
         if (!CommitRecordUnits(entered_, UnitBytes, huge))
             throw std::bad_alloc();
         lastUnitHuge_ = huge;

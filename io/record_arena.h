@@ -6,13 +6,14 @@
 // 4 KiB page costs about 10 us at its first write, more than assembling the lines that fill
 // it.
 //
-// A run expected (`Expect`) to take half a unit or more takes its first unit in huge pages,
-// and every further unit that its expected pieces fill. A unit they would only partly fill,
-// the last one, keeps to ordinary pages, so that the run's memory is what its pieces hold
-// rather than rounded up to a unit: the run says what it expects again as it learns more.
-// A small run keeps to ordinary pages, and so do the units that a large run takes past what
-// it expected; there a large run's pieces are faulted in one call each. Pieces never move
-// and are given back all at once, when the arena is cleared or destroyed.
+// A run expected (`Expect`) to take half a unit or more takes in huge pages its first unit and
+// every unit that its expected pieces fill. The last unit, which they fill only in part, is
+// taken whole in huge pages when what the run expects is a bound (faster: one fault), and
+// in ordinary pages when it is an estimate that the run says again as it learns more, so that
+// the run then holds what its pieces hold rather than a unit more. A small run keeps to
+// ordinary pages, and so do the units that a large run takes past what it expected; there a
+// large run's pieces are faulted in one call each. Pieces never move and are given back all
+// at once, when the arena is cleared or destroyed.
 //
 // The loading and the passes may take pieces at the same time, from two threads (each list
 // stays on one of them): the arena's own fields are taken under a lock, which costs nothing
@@ -35,12 +36,15 @@ public:
     RecordArena& operator=(const RecordArena&) = delete;
     ~RecordArena() { Clear(); }
 
-    // Bytes the pieces of the run are expected to take in all; may be said again as the run
-    // learns more. Taking a unit in huge pages is decided when a piece first reaches it.
-    void Expect(size_t bytes)
+    // Bytes the pieces of the run are expected to take in all: at most that many, or about
+    // that many. May be said again as the run learns more; taking a unit in huge pages is
+    // decided when a piece first reaches it.
+    enum class Expected { AtMost, About };
+    void Expect(size_t bytes, Expected kind = Expected::AtMost)
     {
         Locked hold(*this);
         expected_ = bytes;
+        expectedKind_ = kind;
     }
 
     // A piece of bytes, zero-filled, aligned to PieceAlignment; throws std::bad_alloc when
@@ -93,6 +97,7 @@ private:
     char* entered_ = nullptr;     // the units below this address are decided (and, where needed, committed)
     size_t passed_ = 0;           // bytes of the regions before the last one
     size_t expected_ = 0;
+    Expected expectedKind_ = Expected::AtMost;
     size_t hugeUnits_ = 0;
     bool lastUnitHuge_ = false;  // the unit entered last is in huge pages
     mutable std::atomic_flag lock_;

@@ -32,7 +32,7 @@ TEST(RecordArena, PiecesAreZeroAlignedAndNeverOverlap)
     }
 }
 
-TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToFill)
+TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
 {
     const size_t unit = RecordArena::UnitBytes;
     RecordArena small;
@@ -40,19 +40,12 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToFill)
     small.Take(100000);
     EXPECT_EQ(0u, small.HugeUnits());
 
-    // Two and a half units expected: the third, which they fill only in part, keeps to
-    // ordinary pages, so that the run holds what it takes rather than a whole unit.
+    // Two and a half units expected: the third, which they do not fill, too.
     RecordArena large;
     large.Expect(unit * 5 / 2);
     for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
         large.Take(65536);
-    EXPECT_EQ(2u, large.HugeUnits());
-
-    // The first unit of a large run comes in huge pages even when it is not filled.
-    RecordArena justLarge;
-    justLarge.Expect(unit * 3 / 4);
-    justLarge.Take(unit / 2);
-    EXPECT_EQ(1u, justLarge.HugeUnits());
+    EXPECT_EQ(3u, large.HugeUnits());
 
     // What a run takes past what it expected keeps to ordinary pages.
     RecordArena beyond;
@@ -61,12 +54,23 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToFill)
     beyond.Take(unit / 2);
     EXPECT_EQ(1u, beyond.HugeUnits());
 
-    // Said again as the run learns more: the units it now expects to fill.
+    // An estimate: the last unit, which the run fills only in part, keeps to ordinary pages;
+    // the first comes in huge pages all the same.
+    RecordArena estimated;
+    estimated.Expect(unit * 5 / 2, RecordArena::Expected::About);
+    for (size_t taken = 0; taken < unit * 5 / 2; taken += 65536)
+        estimated.Take(65536);
+    EXPECT_EQ(2u, estimated.HugeUnits());
+    RecordArena smallEstimate;
+    smallEstimate.Expect(unit * 3 / 4, RecordArena::Expected::About);
+    smallEstimate.Take(unit / 2);
+    EXPECT_EQ(1u, smallEstimate.HugeUnits());
+
+    // Said again as the run learns more: the units it now expects to reach.
     RecordArena grown;
     grown.Expect(unit);
     grown.Take(unit);
-    grown.Expect(unit * 7 / 2);
-    grown.Take(unit);
+    grown.Expect(unit * 5 / 2);
     grown.Take(unit);
     grown.Take(unit / 2);
     EXPECT_EQ(3u, grown.HugeUnits());
