@@ -7,11 +7,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -339,6 +342,71 @@ size_t ReadBlock(BlockFile& file, char* buffer, size_t capacity)
     return std::fread(buffer, 1, capacity, file.Handle);
 }
 
+namespace {
+
+// The writeback of a large file begun on a second thread as its pieces are written, a step
+// at a time, while the rest is made. On Linux's ext4 the rename that replaces a file would
+// otherwise place all its blocks itself, after the last write; the file is still renamed
+// only once it is whole and closed.
+class EarlyWriteback {
+public:
+    static constexpr size_t Step = size_t{512} << 10;
+
+    explicit EarlyWriteback(std::FILE* file) : file_(file) {}
+    EarlyWriteback(const EarlyWriteback&) = delete;
+    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+    ~EarlyWriteback() { Finish(); }
+
+    void Written(size_t bytes)
+    {
+        const size_t total = total_.load(std::memory_order_relaxed) + bytes;
+        total_.store(total, std::memory_order_release);
+        if (!tried_ && total >= Step) {
+            tried_ = true;
+            running_ = CanStartWriteback() && task_.StartOnThread([this] { Run(); });
+        }
+    }
+
+    // Every byte written has been handed to the system's writeback.
+    void Finish()
+    {
+        if (!running_)
+            return;
+        done_.store(true, std::memory_order_release);
+        task_.Join();
+        running_ = false;
+    }
+
+private:
+    void Run()
+    {
+        uint64_t started = 0;
+        for (unsigned round = 0;; ++round) {
+            const bool done = done_.load(std::memory_order_acquire);
+            const size_t total = total_.load(std::memory_order_acquire);
+            if (total >= started + Step || (done && total > started)) {
+                if (!StartWriteback(file_, started, total - started))
+                    return;
+                started = total;
+                round = 0;
+            } else if (done) {
+                return;
+            } else {
+                WaitBriefly(round);
+            }
+        }
+    }
+
+    std::FILE* file_;
+    std::atomic<size_t> total_{0};
+    std::atomic<bool> done_{false};
+    bool tried_ = false;
+    bool running_ = false;
+    SideTask task_;
+};
+
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
     return WriteFileReplacing(path, [bytes](const ByteSink& sink) { sink(bytes); });
@@ -359,10 +427,16 @@ bool WriteFileReplacing(const std::string& writtenPath, const ByteProducer& prod
 #endif
     if (!file)
         return false;
+    // The pieces are large: each goes to the system in one write, so that what was written
+    // is what the system holds.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     bool written = true;
-    produce([file, &written](std::string_view piece) {
+    EarlyWriteback writeback(file);
+    produce([file, &written, &writeback](std::string_view piece) {
         written = written && std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+        writeback.Written(piece.size());
     });
+    writeback.Finish();
     written = (std::fclose(file) == 0) && written;
     if (written && ReplaceFile(temporary, path))
         return true;

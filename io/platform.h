@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
     ~SideTask();
 
     void Start(std::function<void()> work);
+    // The same only where a thread can be had: false, and nothing run, where none can.
+    bool StartOnThread(std::function<void()> work);
     void Join();
 
 private:
@@ -39,6 +42,11 @@ private:
     SideThread thread_ = 0;
     bool running_ = false;
 };
+
+// Asks the system to begin writing bytes of the file from the offset to the disk now, without
+// waiting for it; false where it has no such call (then the file is written as always).
+bool StartWriteback(std::FILE* file, uint64_t offset, uint64_t bytes);
+bool CanStartWriteback();
 
 // CPUs this process may run on; 1 where the system does not say.
 int UsableCpus();

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -225,4 +226,22 @@ void WaitBriefly(unsigned round)
         const timespec pause{0, 50000};
         nanosleep(&pause, nullptr);
     }
+}
+
+bool CanStartWriteback()
+{
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool StartWriteback([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset, [[maybe_unused]] uint64_t bytes)
+{
+#ifdef __linux__
+    return sync_file_range(fileno(file), static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE) == 0;
+#else
+    return false;
+#endif
 }

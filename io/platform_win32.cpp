@@ -102,3 +102,13 @@ void WaitBriefly(unsigned round)
     else
         Sleep(1);
 }
+
+bool CanStartWriteback()
+{
+    return false;
+}
+
+bool StartWriteback(std::FILE*, uint64_t, uint64_t)
+{
+    return false;
+}

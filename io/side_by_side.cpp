@@ -30,15 +30,22 @@ SideTask::~SideTask()
 
 void SideTask::Start(std::function<void()> work)
 {
+    if (!StartOnThread(work))
+        work();
+}
+
+bool SideTask::StartOnThread(std::function<void()> work)
+{
     Wait();
+    delete static_cast<SideWork*>(side_);
+    side_ = nullptr;
     work_ = std::move(work);
     auto side = std::make_unique<SideWork>(SideWork{&work_, nullptr});
-    if (StartSideThread(side.get(), thread_)) {
-        side_ = side.release();
-        running_ = true;
-        return;
-    }
-    work_();
+    if (!StartSideThread(side.get(), thread_))
+        return false;
+    side_ = side.release();
+    running_ = true;
+    return true;
 }
 
 void SideTask::Wait()

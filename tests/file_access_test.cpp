@@ -92,4 +92,26 @@ TEST(PortableLookup, OutputsGoIntoTheFolderTheLookupFinds)
     EXPECT_EQ((std::set<std::string>{"BOTH", "both", "src", "sub"}), FileNames(folder.Path()));
 }
 
+TEST(WriteFileReplacing, ReplacesAFileWithExactlyThePiecesProduced)
+{
+    // Small files, and files of megabytes whose writeback begins while they are written.
+    for (size_t pieces : {1, 3, 90}) {
+        SCOPED_TRACE(pieces);
+        TempFolder folder;
+        folder.Write("out.log", std::string(8000000, 'o'));  // an older, longer file
+        std::string expected;
+        const bool ok = WriteFileReplacing(folder / "out.log", [&](const ByteSink& sink) {
+            for (size_t i = 0; i < pieces; ++i) {
+                std::string piece(1 + (i * 7919) % 70000, static_cast<char>('a' + i % 26));
+                piece.back() = '\n';
+                expected += piece;
+                sink(piece);
+            }
+        });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(expected, ReadFileBytes(folder / "out.log"));
+        EXPECT_EQ((std::set<std::string>{"out.log"}), FileNames(folder.Path()));
+    }
+}
+
 }  // namespace
