@@ -40,6 +40,27 @@ bool IsNamed(std::string_view stored, std::string_view name)
     return stored.size() == name.size() && (name.empty() || stored.back() == name.back()) && stored == name;
 }
 
+// Follows a name's path through the slots to the entry so named, or to the first free slot.
+struct Probed {
+    int Entry = 0;        // 0 when no entry is so named
+    size_t FreeSlot = 0;  // then where the path met a free slot; the slot count when it met none
+};
+
+Probed Probe(const LabelTable& labels, std::string_view name, const Hashed& hashed)
+{
+    size_t slot = hashed.Slot;
+    for (size_t tried = 0; tried < labels.Slots.size(); ++tried, slot = NextSlot(labels, slot)) {
+        const auto held = static_cast<uint32_t>(labels.Slots[slot]);
+        if (held == 0)
+            return {0, slot};
+        // The slots may still hold entries of a table that has been emptied since.
+        const int entry = static_cast<int>(held & EntryMask);
+        if ((held & ~EntryMask) == hashed.Tag && entry <= labels.Count && IsNamed(labels.Names[entry], name))
+            return {entry, 0};
+    }
+    return {0, labels.Slots.size()};
+}
+
 // False when every slot is taken, which only entries left from an emptied table can cause.
 bool PlaceInSlots(LabelTable& labels, std::string_view name, int entry)
 {
@@ -121,15 +142,33 @@ int FindLabel(const RunState& state, std::string_view name)
     }
     if (labels.Slots.empty())
         return 0;
-    const Hashed hashed = HashOf(labels, name);
-    size_t slot = hashed.Slot;
-    for (size_t tried = 0; tried < labels.Slots.size() && labels.Slots[slot] != 0; ++tried) {
-        const auto held = static_cast<uint32_t>(labels.Slots[slot]);
-        // The slots may still hold entries of a table that has been emptied since.
-        const int entry = static_cast<int>(held & EntryMask);
-        if ((held & ~EntryMask) == hashed.Tag && entry <= labels.Count && IsNamed(labels.Names[entry], name))
+    return Probe(labels, name, HashOf(labels, name)).Entry;
+}
+
+int FindOrAppendLabel(RunState& state, std::string_view name, bool& appended)
+{
+    LabelTable& labels = state.Labels;
+    appended = false;
+    const size_t least = std::max({FirstSlotCount, labels.SlotsAtStart, 2 * static_cast<size_t>(labels.Count + 1)});
+    const bool room = labels.Count < static_cast<int>(labels.Names.size()) - 1;
+    if (state.UseReferencePaths || labels.Slots.size() < least || !room) {
+        // The slots are placed again, or the table is full: the two steps as they are.
+        if (const int entry = FindLabel(state, name))
             return entry;
-        slot = NextSlot(labels, slot);
+        appended = true;
+        return AppendLabel(state, name);
     }
-    return 0;
+    // The first free slot on the name's path is where AppendLabel would place it.
+    const Hashed hashed = HashOf(labels, name);
+    const Probed probed = Probe(labels, name, hashed);
+    if (probed.Entry != 0)
+        return probed.Entry;
+    appended = true;
+    if (probed.FreeSlot == labels.Slots.size())
+        return AppendLabel(state, name);  // every slot taken, by entries of an emptied table
+    const int entry = ++labels.Count;
+    labels.Names[entry].assign(name);
+    labels.Values[entry] = 0;
+    labels.Slots[probed.FreeSlot] = static_cast<int32_t>(static_cast<uint32_t>(entry) | hashed.Tag);
+    return entry;
 }

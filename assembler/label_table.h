@@ -13,6 +13,10 @@ int FindLabel(const RunState& state, std::string_view name);
 // Appends a label with value 0; returns its entry, or 0 when the table is full.
 int AppendLabel(RunState& state, std::string_view name);
 
+// FindLabel, and AppendLabel when there is no such label, with one look at the slots;
+// appended says which of the two it was.
+int FindOrAppendLabel(RunState& state, std::string_view name, bool& appended);
+
 // Slots for entries labels (at most the capacity), taken at once with the first label:
 // growing them would allocate each size again, faulted in a page at a time, and place
 // every entry again.

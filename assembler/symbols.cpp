@@ -54,16 +54,12 @@ void DefineLabel(RunState& state, std::string_view field, int32_t value)
     std::string_view name = WithoutTrailing(WithoutTrailingBlanks(field), '#');
     if (name.empty())
         return;
-    int entry = FindLabel(state, name);
-    if (entry != 0) {
-        state.Labels.Values[entry] = value;
-        AddWarning(state, state.LineIndex, "Duplicate Label");
-        RecordDefinition(state, entry);
-        return;
-    }
-    entry = AppendLabel(state, name);
+    bool appended = false;
+    const int entry = FindOrAppendLabel(state, name, appended);
     if (entry != 0)
         state.Labels.Values[entry] = value;
+    if (entry != 0 && !appended)
+        AddWarning(state, state.LineIndex, "Duplicate Label");
     RecordDefinition(state, entry);
 }
 
@@ -74,10 +70,9 @@ void DefineEquate(RunState& state, std::string_view name, std::string_view expre
     name = WithoutTrailing(name, ' ');
     if (name.empty())
         return;
-    int entry = FindLabel(state, name);
-    const bool duplicate = entry != 0;
-    if (!duplicate)
-        entry = AppendLabel(state, name);  // before its expression is read: X EQU X+1 finds X with 0
+    bool appended = false;
+    const int entry = FindOrAppendLabel(state, name, appended);  // before its expression is read: X EQU X+1 finds X with 0
+    const bool duplicate = !appended;
     if (entry == 0)
         return;
     int32_t value = EvaluateOperand(state, expression);
