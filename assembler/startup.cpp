@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "cassette_image.h"
+#include "file_access.h"
 #include "instruction_table.h"
 #include "label_table.h"
 #include "pass_driver.h"
-#include "file_access.h"
 #include "paths.h"
 #include "platform.h"
 #include "report.h"
