@@ -171,7 +171,7 @@ struct RunState {
     // --- Kept across lines and passes
     int CondState = 0;                    // 0 no COND, 1 in its first branch, 2 in its ELSE branch (suppressed) <- encoder
     std::string StatementBuffer;          // the statement being assembled, one buffer for every line <- pass_driver
-    std::vector<InstructionForm> InstructionForms;  // pass 1's instruction lines in order, read by pass 2 instead of scanning again <- pass_driver
+    LargeVector<InstructionForm> InstructionForms;  // pass 1's instruction lines in order, read by pass 2 instead of scanning again; room for one a line <- pass_driver, startup
     size_t NextInstructionForm = 0;       // the first of them that pass 2 has not reached <- pass_driver
 
     // --- Code and tables

@@ -45,6 +45,9 @@ void ReserveForSource(RunState& state, size_t lines, size_t textBytes)
     state.Labels.Names.Reserve(lines);
     state.Labels.Values.Reserve(lines);
     ReserveLabelSlots(state.Labels, lines);
+    // At most one form a line: a large source's forms then come in huge pages, instead of
+    // a vector that doubles, copied each time into memory faulted in a page at a time.
+    state.InstructionForms.reserve(LargeReservation<InstructionForm>(lines));
     // The loaded lines' records are taken; the passes' are to come. Loading beside pass 1
     // expected them from the start, and says so again as it ends.
     if (state.RecordForTools && !state.LoadingBeside)
