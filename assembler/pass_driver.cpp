@@ -269,6 +269,10 @@ bool MoreLinesLoaded(RunState& state)
 {
     if (!state.LoadingBeside)
         return false;
+    // Pass 1 has caught up with the loading: meanwhile it faults in the memory that the
+    // loading's next pieces will take.
+    if (state.SourceLines.Published() <= state.LineIndex)
+        state.Records.PrepareAhead(size_t{256} << 10);
     const int loaded = state.SourceLines.AwaitLine(state.LineIndex);
     if (loaded > state.LineIndex) {
         state.SourceLineCount = loaded;

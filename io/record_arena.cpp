@@ -1,5 +1,6 @@
 #include "record_arena.h"
 
+#include <algorithm>
 #include <new>
 
 #include "large_blocks.h"
@@ -31,8 +32,8 @@ void* RecordArena::Take(size_t bytes)
         Enter(next_);
     // In ordinary pages, a large run's piece is faulted in with one call rather than a
     // fault a page: it is filled as a rule (only each list's last piece is not).
-    if (!lastUnitHuge_ && expected_ >= LargeRunBytes)
-        PrefaultPages(piece, bytes);
+    if (!lastUnitHuge_ && expected_ >= LargeRunBytes && next_ > prepared_)
+        PrefaultPages(std::max(piece, prepared_), static_cast<size_t>(next_ - std::max(piece, prepared_)));
     return piece;
 }
 
@@ -46,7 +47,7 @@ void RecordArena::OpenRegion(size_t atLeast)
         throw std::bad_alloc();
     regions_.push_back({static_cast<char*>(region), bytes});
     start_ = static_cast<char*>(region);
-    next_ = entered_ = start_;
+    next_ = entered_ = prepared_ = start_;
     end_ = start_ + bytes;
 }
 
@@ -67,13 +68,38 @@ void RecordArena::Enter(char* end)
     }
 }
 
+void RecordArena::PrepareAhead(size_t bytes)
+{
+    char* from = nullptr;
+    char* to = nullptr;
+    {
+        Locked hold(*this);
+        // A bound may be far above what the run takes: only an estimate is worth faulting in.
+        if (!start_ || expected_ < LargeRunBytes || expectedKind_ != Expected::About)
+            return;
+        const size_t taken = passed_ + static_cast<size_t>(next_ - start_);
+        if (taken >= expected_)
+            return;
+        from = std::max(prepared_, next_);
+        to = std::min(next_ + std::min(bytes, expected_ - taken), end_);
+        if (from >= to)
+            return;
+        if (to > entered_)
+            Enter(to);
+        prepared_ = to;
+    }
+    // Outside the lock, so that the pieces go on being taken meanwhile: a piece taken there
+    // before its pages are in is only faulted in by its writer, as it would be anyway.
+    PrefaultPages(from, static_cast<size_t>(to - from));
+}
+
 void RecordArena::Clear()
 {
     Locked hold(*this);
     for (const Region& region : regions_)
         ReleaseRecordRegion(region.Start, region.Bytes);
     regions_.clear();
-    start_ = next_ = end_ = entered_ = nullptr;
+    start_ = next_ = end_ = entered_ = prepared_ = nullptr;
     passed_ = 0;
     hugeUnits_ = 0;
 }

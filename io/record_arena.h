@@ -65,6 +65,11 @@ public:
         return hugeUnits_;
     }
 
+    // Faults in, ahead of the pieces, up to bytes of what the run expects to take, for a
+    // thread that would otherwise only wait; the thread that takes the pieces then finds
+    // their pages there. Only for an estimate (Expected::About), and never past it.
+    void PrepareAhead(size_t bytes);
+
     // Gives every piece back.
     void Clear();
 
@@ -95,6 +100,7 @@ private:
     char* next_ = nullptr;        // its first byte not taken
     char* end_ = nullptr;         // its end
     char* entered_ = nullptr;     // the units below this address are decided (and, where needed, committed)
+    char* prepared_ = nullptr;    // the pages below this address are faulted in already
     size_t passed_ = 0;           // bytes of the regions before the last one
     size_t expected_ = 0;
     Expected expectedKind_ = Expected::AtMost;

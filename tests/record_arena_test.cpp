@@ -76,6 +76,33 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
     EXPECT_EQ(3u, grown.HugeUnits());
 }
 
+TEST(RecordArena, PiecesPreparedAheadAreTheSamePieces)
+{
+    // Faulted in ahead (by a thread that would only wait) or not, the pieces are zero-filled
+    // and come one after another, and the huge pages are the same.
+    const size_t unit = RecordArena::UnitBytes;
+    for (RecordArena::Expected kind : {RecordArena::Expected::About, RecordArena::Expected::AtMost}) {
+        RecordArena plain;
+        RecordArena prepared;
+        for (RecordArena* arena : {&plain, &prepared})
+            arena->Expect(unit * 5 / 2, kind);
+        const auto* plainFirst = static_cast<const char*>(plain.Take(64));
+        const auto* preparedFirst = static_cast<const char*>(prepared.Take(64));
+        for (int i = 0; i < 40; ++i)
+            prepared.PrepareAhead(size_t{256} << 10);
+        for (size_t taken = 0; taken < unit * 3; taken += 65536) {
+            const auto* plainPiece = static_cast<const char*>(plain.Take(65536));
+            auto* piece = static_cast<char*>(prepared.Take(65536));
+            ASSERT_EQ(plainPiece - plainFirst, piece - preparedFirst) << taken;
+            ASSERT_EQ(0, piece[0]);
+            ASSERT_EQ(0, piece[65535]);
+            piece[0] = piece[65535] = 'x';
+        }
+        EXPECT_EQ(plain.Taken(), prepared.Taken());
+        EXPECT_EQ(plain.HugeUnits(), prepared.HugeUnits());
+    }
+}
+
 TEST(RecordList, EntriesStayWhereTheyAreAsTheListGrows)
 {
     RecordArena arena;
