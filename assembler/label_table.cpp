@@ -40,6 +40,15 @@ bool IsNamed(std::string_view stored, std::string_view name)
     return stored.size() == name.size() && (name.empty() || stored.back() == name.back()) && stored == name;
 }
 
+// The next entry, named name, with value 0; its slot is the caller's to place.
+int NewEntry(LabelTable& labels, std::string_view name)
+{
+    const int entry = ++labels.Count;
+    labels.Names[entry].assign(name);
+    labels.Values[entry] = 0;
+    return entry;
+}
+
 // Follows a name's path through the slots to the entry so named, or to the first free slot.
 struct Probed {
     int Entry = 0;        // 0 when no entry is so named
@@ -122,9 +131,7 @@ int AppendLabel(RunState& state, std::string_view name)
         AddCapacityError(state, state.LineIndex, TooManyLabels);
         return 0;
     }
-    int entry = ++labels.Count;
-    labels.Names[entry].assign(name);
-    labels.Values[entry] = 0;
+    const int entry = NewEntry(labels, name);
     MakeRoomInSlots(labels);
     if (!PlaceInSlots(labels, name, entry))
         PlaceAgain(labels, labels.Slots.size(), entry);
@@ -166,9 +173,7 @@ int FindOrAppendLabel(RunState& state, std::string_view name, bool& appended)
     appended = true;
     if (probed.FreeSlot == labels.Slots.size())
         return AppendLabel(state, name);  // every slot taken, by entries of an emptied table
-    const int entry = ++labels.Count;
-    labels.Names[entry].assign(name);
-    labels.Values[entry] = 0;
+    const int entry = NewEntry(labels, name);
     labels.Slots[probed.FreeSlot] = static_cast<int32_t>(static_cast<uint32_t>(entry) | hashed.Tag);
     return entry;
 }

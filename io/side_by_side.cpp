@@ -67,22 +67,15 @@ void SideTask::Join()
 
 void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here)
 {
-    SideWork side{&beside, nullptr};
-    SideThread thread = 0;
-    if (!StartSideThread(&side, thread)) {
-        beside();
-        here();
-        return;
-    }
+    SideTask side;
+    side.Start(beside);
     std::exception_ptr thrownHere;
     try {
         here();
     } catch (...) {
         thrownHere = std::current_exception();
     }
-    JoinSideThread(thread);
-    if (side.Thrown)
-        std::rethrow_exception(side.Thrown);
+    side.Join();  // throws what beside threw, first
     if (thrownHere)
         std::rethrow_exception(thrownHere);
 }
