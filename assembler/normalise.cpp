@@ -64,17 +64,24 @@ void TakeLabel(RunState& state, std::string_view collected, std::string& label)
 
 void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<LineToken>& tokens, std::string& result)
 {
+    tokens.resize(state.RecordForTools ? line.size() : 0);
+    tokens.resize(NormaliseScannedLine(state, line, tokens.data(), result));
+}
+
+size_t NormaliseScannedLine(RunState& state, std::string_view line, LineToken* room, std::string& result)
+{
     // The statement is written behind a 40-column label field that is filled in at the end.
     result.assign(LabelFieldWidth, ' ');
     LineText text;
     text.Statement = &result;
+    size_t tokens = 0;
     if (state.RecordForTools)
-        ScanLine(line, tokens, &text);
+        tokens = ScanLineInto(line, room, text);
     else
         ScanLineText(line, text);
     ConsumeLoadTimeDirective(state, result);
     if (text.LabelColons == 0)
-        return;
+        return tokens;
 
     // A colon with nothing before it took an empty label: the last global label is empty
     // from there on.
@@ -90,6 +97,7 @@ void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<Li
         size_t length = std::min(label.size() - labelStart, static_cast<size_t>(LabelFieldWidth));
         result.replace(0, length, label, labelStart, length);
     }
+    return tokens;
 }
 
 void SetProgramName(RunState& state, std::string_view text)

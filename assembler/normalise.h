@@ -20,5 +20,9 @@ void NormaliseLineInto(RunState& state, std::string_view line, std::string& resu
 // line is formatted from them.
 void NormaliseScannedLine(RunState& state, std::string_view line, std::vector<LineToken>& tokens, std::string& result);
 
+// The same with the tokens written at room (one token a character of line, as ScanLineInto
+// takes), when the run keeps records; returns how many it wrote, 0 for a run that keeps none.
+size_t NormaliseScannedLine(RunState& state, std::string_view line, LineToken* room, std::string& result);
+
 // The operand of TITLE, as it follows the word.
 void SetProgramName(RunState& state, std::string_view text);

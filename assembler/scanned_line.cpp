@@ -107,21 +107,81 @@ char UpperCase(char c)
     statement.resize(static_cast<size_t>(end - statement.data()));
 }
 
+// At the label's colon: every token before it is part of the label, and its words are the label.
+void MarkLabelTokens(LineToken* first, LineToken* end)
+{
+    for (LineToken* token = first; token < end; ++token) {
+        token->InLabel = 1;
+        const TokenKind kind = token->KindOf();
+        if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
+            token->Kind = static_cast<uint16_t>(TokenKind::Label);
+    }
+}
+
+// True when the token at column is the word upperWord, in any letter case.
+bool IsWordAt(std::string_view line, const LineToken& token, size_t column, std::string_view upperWord)
+{
+    if (token.KindOf() != TokenKind::Name || token.Length != upperWord.size())
+        return false;
+    for (size_t i = 0; i < upperWord.size(); ++i)
+        if (UpperCase(line[column + i]) != upperWord[i])
+            return false;
+    return true;
+}
+
+// After the scan: the statement keeps no blanks at its start or its end, and its first
+// word is the mnemonic, or the word after a name that EQU defines.
+void SettleTokens(std::string_view line, LineToken* tokens, size_t count, size_t statementStart)
+{
+    size_t first = statementStart;
+    for (; first < count; ++first) {
+        LineToken& token = tokens[first];
+        if (token.KindOf() == TokenKind::Blank)
+            token.Kept = 0;
+        else if (TextLengthOf(token) > 0)
+            break;
+    }
+    for (size_t last = count; last > first; --last) {
+        LineToken& token = tokens[last - 1];
+        if (token.KindOf() == TokenKind::Blank)
+            token.Kept = 0;
+        else if (TextLengthOf(token) > 0)
+            break;
+    }
+    if (first >= count || tokens[first].KindOf() != TokenKind::Name)
+        return;
+    size_t next = first + 1;
+    while (next < count && tokens[next].KindOf() == TokenKind::Blank)
+        ++next;
+    constexpr std::string_view Equate = "EQU";
+    if (next > first + 1 && next < count && tokens[next].Length == Equate.size()) {
+        size_t column = 0;
+        for (size_t i = 0; i < next; ++i)
+            column += tokens[i].Length;
+        if (IsWordAt(line, tokens[next], column, Equate)) {
+            tokens[next].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
+            return;
+        }
+    }
+    tokens[first].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
+}
+
 // KeepTokens: the tokens are kept (for the tools, or a caller that reads them); without
 // them the scan writes the line's text alone, by the same rules, for the assembler.
 template <bool KeepTokens>
 class Scanner {
 public:
-    Scanner(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
-        : line_(line), tokens_(tokens), text_(text)
+    // tokens: room for a token a character of line, which is enough, as no token is empty.
+    Scanner(std::string_view line, LineToken* tokens, LineText* text)
+        : line_(line), tokens_(tokens), next_(tokens), text_(text)
     {
     }
 
-    void Scan()
+    // The count of tokens made.
+    size_t Scan()
     {
-        tokens_.clear();
         if (ScanBlankLine())
-            return;
+            return Count();
         if (text_) {
             // The statement is never longer than the line: written in place, cut at the end.
             std::string& statement = *text_->Statement;
@@ -181,9 +241,12 @@ public:
             }
         }
         Settle();
+        return Count();
     }
 
 private:
+    size_t Count() const { return static_cast<size_t>(next_ - tokens_); }
+
     // A line of blanks, or of blanks and a comment, is the most common line of all: it has
     // no statement and no label. False, with nothing done, for any other line.
     bool ScanBlankLine()
@@ -208,7 +271,7 @@ private:
         token.Kept = kept ? 1 : 0;
         token.Quoted = quoted ? 1 : 0;
         if constexpr (KeepTokens)
-            tokens_.push_back(token);
+            *next_++ = token;
         collected_ += TextLengthOf(token);
         if (out_)
             out_ = WriteTokenText(token, line_.data() + column_, out_);
@@ -318,14 +381,8 @@ private:
             return;
         }
         labelTaken_ = collected_ > 0;
-        if constexpr (KeepTokens) {
-            for (LineToken& token : tokens_) {
-                token.InLabel = 1;
-                const TokenKind kind = token.KindOf();
-                if (kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Operator)
-                    token.Kind = static_cast<uint16_t>(TokenKind::Label);
-            }
-        }
+        if constexpr (KeepTokens)
+            MarkLabelTokens(tokens_, next_);
         if (text_) {
             char* start = text_->Statement->data() + textStart_;
             text_->Label.assign(start, out_);
@@ -335,8 +392,8 @@ private:
         Emit(TokenKind::Colon, 1);
         collected_ = 0;
         if constexpr (KeepTokens) {
-            tokens_.back().InLabel = 1;
-            statementStart_ = tokens_.size();
+            next_[-1].InLabel = 1;
+            statementStart_ = Count();
         }
     }
 
@@ -347,53 +404,12 @@ private:
         if (text_)
             CutToText(*text_->Statement, textStart_, out_);  // the same blanks off the text written
         if constexpr (KeepTokens)
-            SettleTokens();
-    }
-
-    void SettleTokens()
-    {
-        size_t first = statementStart_;
-        for (; first < tokens_.size(); ++first) {
-            LineToken& token = tokens_[first];
-            if (token.KindOf() == TokenKind::Blank)
-                token.Kept = 0;
-            else if (TextLengthOf(token) > 0)
-                break;
-        }
-        for (size_t last = tokens_.size(); last > first; --last) {
-            LineToken& token = tokens_[last - 1];
-            if (token.KindOf() == TokenKind::Blank)
-                token.Kept = 0;
-            else if (TextLengthOf(token) > 0)
-                break;
-        }
-        if (first < tokens_.size() && tokens_[first].KindOf() == TokenKind::Name) {
-            size_t next = first + 1;
-            while (next < tokens_.size() && tokens_[next].KindOf() == TokenKind::Blank)
-                ++next;
-            if (next > first + 1 && next < tokens_.size() && IsWord(next, "EQU"))
-                tokens_[next].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
-            else
-                tokens_[first].Kind = static_cast<uint16_t>(TokenKind::Mnemonic);
-        }
-    }
-
-    bool IsWord(size_t index, std::string_view upperWord) const
-    {
-        const LineToken& token = tokens_[index];
-        if (token.KindOf() != TokenKind::Name || token.Length != upperWord.size())
-            return false;
-        size_t column = 0;
-        for (size_t i = 0; i < index; ++i)
-            column += tokens_[i].Length;
-        for (size_t i = 0; i < upperWord.size(); ++i)
-            if (UpperCase(line_[column + i]) != upperWord[i])
-                return false;
-        return true;
+            SettleTokens(line_, tokens_, Count(), statementStart_);
     }
 
     std::string_view line_;
-    std::vector<LineToken>& tokens_;
+    LineToken* const tokens_;
+    LineToken* next_;
     LineText* text_;
     size_t textStart_ = 0;         // where the statement's text begins in text_->Statement
     char* out_ = nullptr;          // where the next character of the text goes
@@ -406,79 +422,157 @@ private:
 
 }  // namespace
 
-void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
-{
-    Scanner<true>(line, tokens, text).Scan();
-}
-
 namespace {
 
-// The scan of a run that keeps no tokens, for a line whose text has no double quote: the
-// text written straight from the characters, by the rules that Scanner applies token by
-// token. False at the first double quote outside a literal, with the statement and the
-// count of label colons as they were, for Scanner to take the line whole.
-bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
+// Where the quick scan writes its tokens: nowhere for a run that keeps none, else at a room
+// of one token a character, which is enough, as no token is empty.
+template <bool KeepTokens>
+struct TokenOut {
+    LineToken* Next = nullptr;
+
+    void Put(TokenKind, size_t, bool = false) {}
+    void MarkLabel(LineToken*) {}
+};
+
+template <>
+struct TokenOut<true> {
+    LineToken* Next = nullptr;
+
+    // A run longer than a token holds is several tokens of one kind; a blank run keeps its
+    // one blank in its first token.
+    [[gnu::always_inline]] void Put(TokenKind kind, size_t length, bool kept = false)
+    {
+        while (length > LineToken::LongestToken) [[unlikely]] {
+            *Next++ = Made(kind, LineToken::LongestToken, kept);
+            kept = false;
+            length -= LineToken::LongestToken;
+        }
+        *Next++ = Made(kind, length, kept);
+    }
+
+    void MarkLabel(LineToken* first) { MarkLabelTokens(first, Next); }
+
+    static LineToken Made(TokenKind kind, size_t length, bool kept)
+    {
+        LineToken token;
+        token.Length = static_cast<uint16_t>(length);
+        token.Kind = static_cast<uint16_t>(kind);
+        token.Kept = kept ? 1 : 0;
+        return token;
+    }
+};
+
+// The scan of a line whose text has no double quote outside a literal, straight from the
+// characters by the rules that Scanner applies token by token, with the tokens written at
+// tokens when they are kept. False at the first double quote, with the statement and the
+// count of label colons as they were, for Scanner to take the line whole. Scanner is the
+// reference: the two make the same text and the same tokens.
+template <bool KeepTokens>
+bool ScanOutsideQuotes(std::string_view line, LineText& text, LineToken* tokens, size_t& tokenCount)
 {
-    // Blanks, or blanks and a comment, the most common line of all, write nothing.
+    TokenOut<KeepTokens> put{tokens};
+    const size_t size = line.size();
+    // Blanks, or blanks and a comment, the most common line of all, write no text.
     size_t first = 0;
-    while (first < line.size() && ClassOf(line[first]) == CharacterClass::Blank)
+    while (first < size && ClassOf(line[first]) == CharacterClass::Blank)
         ++first;
-    if (first == line.size() || ClassOf(line[first]) == CharacterClass::CommentStart)
+    if (first == size || ClassOf(line[first]) == CharacterClass::CommentStart) {
+        if constexpr (KeepTokens) {
+            if (first > 0)
+                put.Put(TokenKind::Blank, first);
+            if (first < size)
+                put.Put(TokenKind::Comment, size - first);
+            tokenCount = static_cast<size_t>(put.Next - tokens);
+        }
         return true;
+    }
 
     std::string& statement = *text.Statement;
     const size_t textStart = statement.size();
     const int colonsBefore = text.LabelColons;
     // The text is never longer than the line: written in place, cut at the end.
-    statement.resize(textStart + line.size());
+    statement.resize(textStart + size);
     char* const start = statement.data() + textStart;
     char* out = start;
     bool afterSeparator = false;  // the last character was a comma or a parenthesis
     bool labelTaken = false;
-    const size_t size = line.size();
+    LineToken* statementTokens = tokens;  // the first token after the label's colon
     size_t i = first;
-    if (first > 0)
+    if (first > 0) {
         *out++ = ' ';  // the blank run the line begins with: a label keeps it
+        put.Put(TokenKind::Blank, first, true);
+    }
     while (i < size) {
         const char c = line[i];
         switch (ClassOf(c)) {
-        case CharacterClass::Word:
-            do {
-                *out++ = UpperCase(line[i]);
-                ++i;
-            } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
-            afterSeparator = false;
-            break;
         case CharacterClass::Apostrophe:
             if (IsLiteralAt(line, i)) {
                 // The literal's character is taken as it stands, even a quote or ";".
                 const auto code = static_cast<unsigned char>(line[i + 1]);
                 *out++ = HexDigit(code >> 4);
                 *out++ = HexDigit(code);
+                put.Put(TokenKind::CharacterLiteral, 3);
                 i += 3;
-            } else {
+                afterSeparator = false;
+                break;
+            }
+            if constexpr (!KeepTokens) {
+                // Part of a word: the text takes it as it stands.
                 *out++ = c;
                 ++i;
+                afterSeparator = false;
+                break;
+            }
+            [[fallthrough]];
+        case CharacterClass::Word: {
+            // A name or a number: word characters, and apostrophes that start no literal (AF').
+            const size_t wordStart = i;
+            do {
+                *out++ = UpperCase(line[i]);
+                ++i;
+            } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
+            if constexpr (KeepTokens) {
+                while (i < size && line[i] == '\'' && !IsLiteralAt(line, i)) {
+                    do {
+                        *out++ = UpperCase(line[i]);
+                        ++i;
+                    } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
+                }
+                const char firstCharacter = line[wordStart];
+                put.Put(firstCharacter == '\''            ? TokenKind::Text
+                        : IsNumberStart(firstCharacter) ? TokenKind::Number
+                                                        : TokenKind::Name,
+                        i - wordStart);
             }
             afterSeparator = false;
             break;
-        case CharacterClass::Operator:
-            *out++ = c;
-            ++i;
+        }
+        case CharacterClass::Operator: {
+            const size_t runStart = i;
+            do {
+                *out++ = line[i];
+                ++i;
+            } while (i < size && ClassOf(line[i]) == CharacterClass::Operator);
+            put.Put(TokenKind::Operator, i - runStart);
             afterSeparator = false;
             break;
-        case CharacterClass::Blank:
+        }
+        case CharacterClass::Blank: {
             // A run of blanks is kept as one, and not at all right after a comma or a parenthesis.
+            const size_t runStart = i;
             do
                 ++i;
             while (i < size && ClassOf(line[i]) == CharacterClass::Blank);
             if (!afterSeparator)
                 *out++ = ' ';
+            put.Put(TokenKind::Blank, i - runStart, !afterSeparator);
             break;
+        }
         case CharacterClass::Comma:
         case CharacterClass::Open:
         case CharacterClass::Close:
             *out++ = c;
+            put.Put(c == ',' ? TokenKind::Comma : c == '(' ? TokenKind::OpenParenthesis : TokenKind::CloseParenthesis, 1);
             ++i;
             afterSeparator = true;
             break;
@@ -490,11 +584,20 @@ bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
                 text.Label.assign(start, out);
                 ++text.LabelColons;
                 out = start;
+                put.MarkLabel(tokens);
+                put.Put(TokenKind::Colon, 1);
+                if constexpr (KeepTokens) {
+                    put.Next[-1].InLabel = 1;
+                    statementTokens = put.Next;
+                }
+            } else {
+                put.Put(TokenKind::DroppedColon, 1);
             }
             ++i;
             afterSeparator = false;
             break;
         case CharacterClass::CommentStart:
+            put.Put(TokenKind::Comment, size - i);
             i = size;
             break;
         case CharacterClass::DoubleQuote:
@@ -504,20 +607,37 @@ bool ScanTextOutsideQuotes(std::string_view line, LineText& text)
         }
     }
     CutToText(statement, textStart, out);
+    if constexpr (KeepTokens) {
+        tokenCount = static_cast<size_t>(put.Next - tokens);
+        SettleTokens(line, tokens, tokenCount, static_cast<size_t>(statementTokens - tokens));
+    }
     return true;
 }
 
 }  // namespace
 
-void ScanLineText(std::string_view line, LineText& text)
+size_t ScanLineInto(std::string_view line, LineToken* room, LineText& text)
 {
-    if (ScanTextOutsideQuotes(line, text))
-        return;
-    // Scanner assigns the label again at every colon that the first scan took.
-    std::vector<LineToken> none;
-    Scanner<false>(line, none, &text).Scan();
+    size_t count = 0;
+    if (ScanOutsideQuotes<true>(line, text, room, count))
+        return count;
+    return Scanner<true>(line, room, &text).Scan();
 }
 
+void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text)
+{
+    tokens.resize(line.size());
+    tokens.resize(text ? ScanLineInto(line, tokens.data(), *text) : Scanner<true>(line, tokens.data(), nullptr).Scan());
+}
+
+void ScanLineText(std::string_view line, LineText& text)
+{
+    size_t none = 0;
+    if (ScanOutsideQuotes<false>(line, text, nullptr, none))
+        return;
+    // Scanner assigns the label again at every colon that the first scan took.
+    Scanner<false>(line, nullptr, &text).Scan();
+}
 
 void AppendTokenText(std::string_view line, std::span<const LineToken> tokens, bool inLabel, std::string& text)
 {

@@ -65,6 +65,10 @@ struct LineText {
 // statement and label text.
 void ScanLine(std::string_view line, std::vector<LineToken>& tokens, LineText* text = nullptr);
 
+// The same scan, writing the tokens at room, which holds one token a character of line (no
+// token is empty, so that is enough); returns how many it wrote.
+size_t ScanLineInto(std::string_view line, LineToken* room, LineText& text);
+
 // The same scan writing only the text, keeping no token: for a run that keeps no records.
 void ScanLineText(std::string_view line, LineText& text);
 
@@ -196,36 +200,49 @@ public:
     // The room given at position held filled bytes; the rest goes back to the text.
     void KeepRead(size_t position, size_t filled) { text_.Shrink(position + filled); }
 
-    // Stores line index, a copy of line, with its tokens.
-    void Store(size_t index, const LineOrigin& from, std::string_view line, std::span<const LineToken> tokens)
+    // Room for the tokens of the line stored next: at most `most`, and the empty token that
+    // ends them. Past four thousand million tokens there is none: nullptr, and that line is
+    // kept without tokens.
+    LineToken* TokenRoom(size_t most)
+    {
+        if (tokens_.size() + most + 1 >= NoTokens) {
+            room_ = NoTokens;
+            return nullptr;
+        }
+        size_t position = 0;
+        LineToken* room = tokens_.AppendGroup(most + 1, position);
+        room_ = static_cast<uint32_t>(position);
+        return room;
+    }
+
+    // Stores line index, a copy of line, with the count tokens written at its TokenRoom.
+    void StoreCopy(size_t index, const LineOrigin& from, std::string_view line, size_t count)
     {
         size_t offset = 0;
         if (!line.empty() && text_.size() + line.size() <= UINT32_MAX) {
             char* copy = text_.AppendGroup(line.size(), offset);
             std::memcpy(copy, line.data(), line.size());
         } else {
-            tokens = {};  // past 4 GiB of text a line is kept empty rather than cut into another's
+            count = 0;  // past 4 GiB of text a line is kept empty rather than cut into another's
         }
-        StoreSpan(index, from, offset, tokens);
+        StoreSpan(index, from, offset, count);
     }
 
-    // Stores line index: the text at offset that tokens tile. Lines come in order: index is
-    // the next line, or the last one stored, which it replaces.
-    void StoreSpan(size_t index, const LineOrigin& from, size_t offset, std::span<const LineToken> tokens)
+    // Stores line index: the text at offset that the count tokens written at its TokenRoom
+    // tile. Lines come in order: index is the next line, or the last one stored, which it
+    // replaces.
+    void StoreSpan(size_t index, const LineOrigin& from, size_t offset, size_t count)
     {
+        uint32_t first = room_;
+        if (first != NoTokens) {
+            tokens_[first + count] = LineToken{};
+            tokens_.Shrink(first + count + 1);
+        }
+        room_ = NoTokens;
         if (index + 1 == lines_.size())
             Resize(index);
         if (index != lines_.size())
             return;
-        uint32_t first = NoTokens;  // past four thousand million tokens a line is kept empty
-        if (tokens_.size() + tokens.size() + 1 < NoTokens) {
-            size_t position = 0;
-            LineToken* stored = tokens_.AppendGroup(tokens.size() + 1, position);
-            if (!tokens.empty())
-                std::memcpy(stored, tokens.data(), tokens.size() * sizeof(LineToken));
-            stored[tokens.size()] = LineToken{};
-            first = static_cast<uint32_t>(position);
-        }
         lines_.push_back({static_cast<uint32_t>(offset), first});
         const bool continues = !runs_.empty() && runs_.back().File == from.File &&
                                runs_.back().FirstLine + static_cast<int64_t>(index - runs_.back().FirstIndex) == from.Line;
@@ -248,6 +265,7 @@ public:
         runs_.clear();
         text_.Forget();
         tokens_.Forget();
+        room_ = NoTokens;
     }
 
 private:
@@ -267,4 +285,5 @@ private:
     RecordList<LineToken, 15> tokens_;
     RecordList<Line, 13> lines_;
     std::vector<OriginRun> runs_;
+    uint32_t room_ = NoTokens;  // where the room for the next line's tokens begins
 };

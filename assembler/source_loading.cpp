@@ -55,7 +55,7 @@ struct Loader {
     std::string Joined;                          // a line that runs over the end of a block
     std::string LineBuffer;                      // a line with its carriage returns dropped
     std::string Normalised;                      // the line just normalised
-    std::vector<LineToken> Tokens;               // and its tokens
+    std::vector<LineToken> SpareTokens;          // room for a line's tokens where RawLines has none
     RawLineStore* RawLines = nullptr;            // when recording for the tools: each block read goes there
     // Loading beside pass 1 keeps its errors back until it is finished (LoadingError).
     bool Beside = false;
@@ -179,8 +179,19 @@ bool IncludeNameOf(std::string_view line, std::string& name)
     return false;
 }
 
-void RecordLine(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw,
-                const std::vector<LineToken>& tokens)
+// Room for the tokens of the line to be stored next: in RawLines, where they stay.
+LineToken* TokenRoom(RunState& state, Loader& loader, std::string_view raw)
+{
+    if (!state.RecordForTools)
+        return nullptr;
+    if (LineToken* room = state.RawLines.TokenRoom(raw.size()))
+        return room;
+    loader.SpareTokens.resize(raw.size());
+    return loader.SpareTokens.data();
+}
+
+// Stores the line just read with the count tokens written at its room.
+void RecordLine(RunState& state, const OpenSource& source, int lineIndex, std::string_view raw, size_t tokens)
 {
     // A line read whole from the block is stored as its place in the text, where the block
     // was read; one joined across blocks, or with its carriage returns dropped, as a copy of
@@ -192,7 +203,7 @@ void RecordLine(RunState& state, const OpenSource& source, int lineIndex, std::s
         state.RawLines.StoreSpan(static_cast<size_t>(lineIndex), origin,
                                  source.RawBase + static_cast<size_t>(raw.data() - block), tokens);
     else
-        state.RawLines.Store(static_cast<size_t>(lineIndex), origin, raw, tokens);
+        state.RawLines.StoreCopy(static_cast<size_t>(lineIndex), origin, raw, tokens);
 }
 
 void RecordIncludePassedOver(RunState& state, const Loader& loader, int lineIndex, const std::string& name,
@@ -258,9 +269,11 @@ bool FollowInclude(RunState& state, Loader& loader, int lineIndex, const std::st
         const OpenSource& includer = loader.IncludeStack.back();
         source.OriginFile = static_cast<int>(state.OriginFiles.size());
         // The INCLUDE line gives way to the file's first line: its text and tokens are kept here.
+        const auto index = static_cast<size_t>(lineIndex);
+        const std::span<const LineToken> tokens = state.RawLines.Tokens(index);
         state.OriginFiles.push_back(OriginFile{path, includer.OriginFile, includer.LinesRead,
-                                               std::string(state.RawLines[static_cast<size_t>(lineIndex)]),
-                                               loader.Tokens});
+                                               std::string(state.RawLines[index]),
+                                               std::vector<LineToken>(tokens.begin(), tokens.end())});
     }
     loader.IncludeStack.push_back(std::move(source));
     return true;
@@ -296,10 +309,10 @@ void ReadLines(RunState& state, Loader& loader)
             break;
         }
         std::string_view raw = ReadLine(source, loader);
-        NormaliseScannedLine(state, raw, loader.Tokens, loader.Normalised);
+        const size_t tokens = NormaliseScannedLine(state, raw, TokenRoom(state, loader, raw), loader.Normalised);
         state.SourceLines.Store(n, loader.Normalised);
         if (state.RecordForTools)
-            RecordLine(state, source, n, raw, loader.Tokens);
+            RecordLine(state, source, n, raw, tokens);
         // Following an include grows the stack: `source` is not used after this.
         if (IncludeNameOf(loader.Normalised, name) && FollowInclude(state, loader, n, name))
             continue;

@@ -3,6 +3,7 @@
 // plain character-by-character normaliser written from the dialect's rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -60,19 +61,36 @@ TEST(ScannedLine, PlacesStatementSpansOnTheLineAsWritten)
 }
 
 // Each token as "KIND@COLUMN+LENGTH", columns from 0.
-std::string Describe(std::string_view line)
+std::string Describe(const ScannedLine& scanned)
 {
     static const char* const Names[] = {"label", "colon", "mnemonic", "name", "number", "operator", "comma",
                                         "open", "close", "text", "literal", "blank", "dropped", "comment"};
-    std::vector<LineToken> tokens;
     std::string text;
-    for (const PlacedToken& token : PlacedOf(line, tokens)) {
+    for (const PlacedToken& token : scanned.Placed()) {
         if (!text.empty())
             text += ' ';
         text += std::string(Names[static_cast<int>(token.Kind())]) + "@" + std::to_string(token.Column) + "+" +
                 std::to_string(token.Length);
     }
     return text;
+}
+
+std::string Describe(std::string_view line)
+{
+    std::vector<LineToken> tokens;
+    ScanLine(line, tokens);
+    return Describe(ScannedLine{line, tokens});
+}
+
+// The tokens of the scan that also writes the statement, as the loader scans.
+std::string DescribeWithText(std::string_view line)
+{
+    std::vector<LineToken> tokens;
+    std::string statement;
+    LineText text;
+    text.Statement = &statement;
+    ScanLine(line, tokens, &text);
+    return Describe(ScannedLine{line, tokens});
 }
 
 TEST(ScannedLine, TokensTileTheLineWithTheirKinds)
@@ -92,8 +110,10 @@ TEST(ScannedLine, TokensTileTheLineWithTheirKinds)
         {"\x1a NOP", "comment@0+5"},
         {"", ""},
     };
-    for (const auto& [line, expected] : cases)
+    for (const auto& [line, expected] : cases) {
         EXPECT_EQ(Describe(line), expected) << line;
+        EXPECT_EQ(DescribeWithText(line), expected) << line;
+    }
 }
 
 TEST(ScannedLine, LabelSpanLeavesBlanksAndTheColonOut)
@@ -306,6 +326,37 @@ TEST(ScannedLine, FormatsWhatTheCharacterRulesMake)
         ++compared;
     }
     EXPECT_GT(compared, 150000);
+}
+
+// The loader's scan writes the statement and the tokens in one go, by its own quick path
+// for lines without double quotes; its tokens, with every flag, are those of the scan
+// that writes no text, and runs longer than a token holds are cut alike.
+TEST(ScannedLine, TheScanThatWritesTheStatementMakesTheSameTokens)
+{
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<int> longRun(0, 40);
+    auto bits = [](const LineToken& token) {
+        uint16_t value = 0;
+        std::memcpy(&value, &token, sizeof value);
+        return value;
+    };
+    std::vector<LineToken> withText, withoutText;
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = RandomLine(random);
+        if (longRun(random) == 0)
+            line.insert(line.size() / 2, std::string(600, longRun(random) < 20 ? ' ' : 'Q'));
+        std::string statement;
+        LineText text;
+        text.Statement = &statement;
+        ScanLine(line, withText, &text);
+        ScanLine(line, withoutText);
+        ASSERT_EQ(withText.size(), withoutText.size()) << "line: \"" << line << "\"";
+        for (size_t t = 0; t < withText.size(); ++t)
+            ASSERT_EQ(bits(withText[t]), bits(withoutText[t])) << "line: \"" << line << "\", token " << t;
+        std::string again;
+        AppendTokenText(line, withText, false, again);
+        ASSERT_EQ(statement, again) << "line: \"" << line << "\"";
+    }
 }
 
 }  // namespace
