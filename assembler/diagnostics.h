@@ -60,7 +60,8 @@ struct Diagnostic {
 
 // Where a line's bytes went in pass 2, and the row of the table its statement was found at.
 // Eight bytes a line: the fields are packed in two words of one type each, which every
-// compiler lays out alike.
+// compiler lays out alike. LineCode{} is all zero bytes, so pass 2 takes its entries
+// zero-filled from the arena without writing them first.
 struct LineCode {
     static constexpr uint32_t MostSize = 0xFFFF;  // a line of more bytes (past the 64 KiB a run may hold) shows this many
 

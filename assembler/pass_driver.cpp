@@ -304,7 +304,7 @@ void RunPasses(RunState& state)
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
         if (recorded)
-            state.LineCodes.Assign(static_cast<size_t>(state.SourceLineCount));
+            state.LineCodes.AssignZeroed(static_cast<size_t>(state.SourceLineCount));
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount || MoreLinesLoaded(state); ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);

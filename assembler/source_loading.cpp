@@ -1,6 +1,9 @@
 #include "source_loading.h"
 
 #include <algorithm>
+#include <climits>
+#include <exception>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -454,13 +457,24 @@ bool SourceLoading::Start()
     loader.Beside = true;
     state.SourceLines.BeginLoading();
     state.LoadingBeside = this;
-    task_.Start([&state, &loader] {
-        // Ended whatever happens, so that pass 1 never waits for lines that cannot come.
-        struct EndAnyway {
-            SourceLineStore& Lines;
-            ~EndAnyway() { Lines.EndLoading(Lines.Published()); }
-        } end{state.SourceLines};
-        ReadLines(state, loader);
+    task_.Start([this, &state, &loader] {
+        // The count is ended whatever happens, so that pass 1 never waits for lines that
+        // cannot come; what the reading threw is thrown again in pass 1, by Finish.
+        try {
+            ReadLines(state, loader);
+        } catch (...) {
+            thrown_ = std::current_exception();
+        }
+        if (!thrown_ && state.RecordForTools)
+            state.Records.Expect(state.Records.Taken() + static_cast<size_t>(loader.Lines) * PassRecordBytesPerLine,
+                                 RecordArena::Expected::About);
+        state.SourceLines.EndLoading(state.SourceLines.Published());
+        // From here on this thread touches nothing but the arena, under its lock. While pass 1
+        // takes the last lines and pass 2 begins, it faults in the pages that the passes'
+        // records are expected to take, which pass 2 would otherwise fault in as it goes.
+        if (!thrown_)
+            while (state.Records.PrepareNext(size_t{256} << 10)) {
+            }
     });
     return true;
 }
@@ -468,7 +482,11 @@ bool SourceLoading::Start()
 void SourceLoading::Finish(RunState& state)
 {
     state.LoadingBeside = nullptr;
-    task_.Join();
+    // The count's end comes after everything the loading wrote but the arena's pages; the
+    // thread itself is joined as this object goes.
+    state.SourceLines.AwaitLine(INT_MAX);
+    if (thrown_)
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
     Loader& loader = *loader_;
     const int32_t pass = state.Pass;
     const int32_t lineIndex = state.LineIndex;
@@ -489,7 +507,4 @@ void SourceLoading::Finish(RunState& state)
     state.Pass = pass;
     state.LineIndex = lineIndex;
     state.NoErrorFlag = noError;
-    if (state.RecordForTools)
-        state.Records.Expect(state.Records.Taken() + static_cast<size_t>(state.SourceLineCount) * PassRecordBytesPerLine,
-                             RecordArena::Expected::About);
 }

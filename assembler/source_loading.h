@@ -1,6 +1,7 @@
 // Reading the main source and its include files into SourceLines.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ private:
     int32_t passAtStart_ = 0;
     int32_t lineIndexAtStart_ = 0;
     bool noErrorAtStart_ = false;
+    std::exception_ptr thrown_;  // by the loading thread's reading
     SideTask task_;  // last: the thread ends before what it uses goes
 };
 

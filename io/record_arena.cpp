@@ -70,20 +70,36 @@ void RecordArena::Enter(char* end)
 
 void RecordArena::PrepareAhead(size_t bytes)
 {
+    Prepare(bytes, false);
+}
+
+bool RecordArena::PrepareNext(size_t step)
+{
+    return Prepare(step, true);
+}
+
+// Faults in up to bytes past the pages taken (or, pastPrepared, past those faulted in
+// already), never past what the run expects to take.
+bool RecordArena::Prepare(size_t bytes, bool pastPrepared)
+{
     char* from = nullptr;
     char* to = nullptr;
     {
         Locked hold(*this);
         // A bound may be far above what the run takes: only an estimate is worth faulting in.
         if (!start_ || expected_ < LargeRunBytes || expectedKind_ != Expected::About)
-            return;
+            return false;
         const size_t taken = passed_ + static_cast<size_t>(next_ - start_);
         if (taken >= expected_)
-            return;
+            return false;
         from = std::max(prepared_, next_);
-        to = std::min(next_ + std::min(bytes, expected_ - taken), end_);
+        char* const base = pastPrepared ? from : next_;
+        const size_t ahead = static_cast<size_t>(base - next_);  // of the pages taken
+        if (ahead >= expected_ - taken)
+            return false;
+        to = base + std::min({bytes, expected_ - taken - ahead, static_cast<size_t>(end_ - base)});
         if (from >= to)
-            return;
+            return false;
         if (to > entered_)
             Enter(to);
         prepared_ = to;
@@ -91,6 +107,7 @@ void RecordArena::PrepareAhead(size_t bytes)
     // Outside the lock, so that the pieces go on being taken meanwhile: a piece taken there
     // before its pages are in is only faulted in by its writer, as it would be anyway.
     PrefaultPages(from, static_cast<size_t>(to - from));
+    return true;
 }
 
 void RecordArena::Clear()

@@ -23,6 +23,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 class RecordArena {
@@ -70,6 +72,11 @@ public:
     // their pages there. Only for an estimate (Expected::About), and never past it.
     void PrepareAhead(size_t bytes);
 
+    // Faults in the next step bytes of what the run expects to take, past those faulted in
+    // already, for a thread that has nothing else to do while another takes the pieces.
+    // False once there are none left (or the run expects a bound, or nothing much).
+    bool PrepareNext(size_t step);
+
     // Gives every piece back.
     void Clear();
 
@@ -92,6 +99,7 @@ private:
     private:
         std::atomic_flag& flag_;
     };
+    bool Prepare(size_t bytes, bool pastPrepared);
     void OpenRegion(size_t atLeast);
     void Enter(char* end);
 
@@ -170,6 +178,17 @@ public:
         size_ = 0;
         for (size_t i = 0; i < count; ++i)
             Append(T{});
+    }
+
+    // The same for a T whose T{} is all zero bytes, without writing an entry the arena gives
+    // zero-filled: only the slots the list had already are cleared.
+    void AssignZeroed(size_t count)
+    {
+        for (size_t first = 0; first < count && first < capacity_; first += SlotEntries)
+            std::memset(static_cast<void*>(slots_[first >> SlotShift]), 0, std::min(SlotEntries, count - first) * sizeof(T));
+        if (count > capacity_)
+            AddSlots((count - capacity_ + Mask) >> SlotShift);
+        size_ = count;
     }
 
     // Room in the list's directory for slots slots, so that the directory does not move

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "file_system.h"
 #include "guard.h"
 #include "pass_driver.h"
 #include "platform.h"
@@ -121,7 +125,56 @@ std::string Spliced(const std::string& source, const std::vector<std::pair<int, 
     return spliced;
 }
 
+// Files from another file system, but one of them cannot be opened: opening it throws, as
+// running out of memory would.
+class FilesFailingAt final : public FileSystem {
+public:
+    FilesFailingAt(FileSystem& files, std::string failing) : files_(files), failing_(std::move(failing)) {}
+
+    std::string ResolveSourcePath(const std::string& path) override { return files_.ResolveSourcePath(path); }
+    FileContents ReadFileStart(const std::string& path, uint64_t byteLimit, int64_t lineLimit) override
+    {
+        return files_.ReadFileStart(path, byteLimit, lineLimit);
+    }
+    BlockFile OpenBlockFile(const std::string& path, int64_t lineLimit) override
+    {
+        if (path.ends_with(failing_))
+            throw std::runtime_error("no memory for " + path);
+        return files_.OpenBlockFile(path, lineLimit);
+    }
+    bool WriteFileReplacing(const std::string& path, std::string_view bytes) override
+    {
+        return files_.WriteFileReplacing(path, bytes);
+    }
+    bool WriteFileProduced(const std::string& path, const ByteProducer& produce) override
+    {
+        return files_.WriteFileProduced(path, produce);
+    }
+
+private:
+    FileSystem& files_;
+    std::string failing_;
+};
+
 }  // namespace
+
+TEST(LoadingBeside, WhatTheLoadingThrowsReachesTheRunsCaller)
+{
+    MemoryFolder folder;
+    folder.Write("main.asm", Spliced(GenerateBenchSource({6000, 3}), {{4000, "\tINCLUDE \"PART.ASM\""}}));
+    folder.Write("PART.ASM", "\tNOP\n");
+    FilesFailingAt files(folder.Files, "PART.ASM");
+    for (bool tools : {false, true}) {
+        SCOPED_TRACE(tools ? "with the tools' records" : "without records");
+        std::unique_ptr<RunState> state = NewRunState();
+        state->Files = &files;
+        state->RecordForTools = tools;
+        state->LoadBesideFrom = 0;
+        ASSERT_TRUE(AcceptCommandLine(*state, CommandLine(folder, "main.asm")));
+        EXPECT_THROW(AssembleInMemory(*state), std::runtime_error);
+        EXPECT_EQ(nullptr, state->LoadingBeside);
+    }
+}
 
 TEST(LoadingBeside, TakesAThreadWhenThereIsASecondCpu)
 {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -78,29 +80,69 @@ TEST(RecordArena, TakesHugePagesForEveryUnitALargeRunIsExpectedToReach)
 
 TEST(RecordArena, PiecesPreparedAheadAreTheSamePieces)
 {
-    // Faulted in ahead (by a thread that would only wait) or not, the pieces are zero-filled
-    // and come one after another, and the huge pages are the same.
+    // Faulted in ahead (by a thread that would only wait, or by one that has nothing else to
+    // do while the pieces are taken) or not, the pieces are zero-filled and come one after
+    // another, and the huge pages are the same.
     const size_t unit = RecordArena::UnitBytes;
     for (RecordArena::Expected kind : {RecordArena::Expected::About, RecordArena::Expected::AtMost}) {
         RecordArena plain;
-        RecordArena prepared;
-        for (RecordArena* arena : {&plain, &prepared})
+        RecordArena ahead;
+        RecordArena beside;
+        for (RecordArena* arena : {&plain, &ahead, &beside})
             arena->Expect(unit * 5 / 2, kind);
         const auto* plainFirst = static_cast<const char*>(plain.Take(64));
-        const auto* preparedFirst = static_cast<const char*>(prepared.Take(64));
+        const auto* aheadFirst = static_cast<const char*>(ahead.Take(64));
+        const auto* besideFirst = static_cast<const char*>(beside.Take(64));
         for (int i = 0; i < 40; ++i)
-            prepared.PrepareAhead(size_t{256} << 10);
+            ahead.PrepareAhead(size_t{256} << 10);
+        int steps = 0;
+        std::thread preparing([&] {
+            while (beside.PrepareNext(size_t{256} << 10))
+                ++steps;
+        });
         for (size_t taken = 0; taken < unit * 3; taken += 65536) {
             const auto* plainPiece = static_cast<const char*>(plain.Take(65536));
-            auto* piece = static_cast<char*>(prepared.Take(65536));
-            ASSERT_EQ(plainPiece - plainFirst, piece - preparedFirst) << taken;
-            ASSERT_EQ(0, piece[0]);
-            ASSERT_EQ(0, piece[65535]);
-            piece[0] = piece[65535] = 'x';
+            for (auto [arena, first] : {std::pair{&ahead, aheadFirst}, std::pair{&beside, besideFirst}}) {
+                auto* piece = static_cast<char*>(arena->Take(65536));
+                ASSERT_EQ(plainPiece - plainFirst, piece - first) << taken;
+                ASSERT_EQ(0, piece[0]);
+                ASSERT_EQ(0, piece[65535]);
+                piece[0] = piece[65535] = 'x';
+            }
         }
-        EXPECT_EQ(plain.Taken(), prepared.Taken());
-        EXPECT_EQ(plain.HugeUnits(), prepared.HugeUnits());
+        preparing.join();
+        // An estimate is faulted in up to its end, at most a step at a time; a bound never.
+        if (kind == RecordArena::Expected::About)
+            EXPECT_LE(steps, 20);  // 5 MiB expected
+        else
+            EXPECT_EQ(steps, 0);
+        EXPECT_FALSE(beside.PrepareNext(size_t{256} << 10));
+        for (RecordArena* arena : {&ahead, &beside}) {
+            EXPECT_EQ(plain.Taken(), arena->Taken());
+            EXPECT_EQ(plain.HugeUnits(), arena->HugeUnits());
+        }
     }
+}
+
+// A list assigned zeroed entries reads T{} in each, also where it held others before.
+TEST(RecordList, AssignedZeroedEntriesAreZeroWhereverTheyWere)
+{
+    RecordArena arena;
+    RecordList<uint64_t, 4> list(arena);  // slots of 16 entries
+    for (uint64_t i = 0; i < 40; ++i)
+        list.push_back(i + 1);
+    list.AssignZeroed(25);
+    ASSERT_EQ(25u, list.size());
+    for (size_t i = 0; i < 25; ++i)
+        ASSERT_EQ(0u, list[i]) << i;
+    list.AssignZeroed(100);
+    ASSERT_EQ(100u, list.size());
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ(0u, list[i]) << i;
+    list[99] = 5;
+    list.push_back(6);
+    EXPECT_EQ(5u, list[99]);
+    EXPECT_EQ(6u, list[100]);
 }
 
 TEST(RecordList, EntriesStayWhereTheyAreAsTheListGrows)
