@@ -1,6 +1,7 @@
 #include "statement_checks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -303,16 +304,23 @@ void CheckStatements(Findings& findings)
     const auto& operands = state.Operands;
     ConditionalState conditions;
     size_t next = 0;
+    int32_t nextOperandLine = -1;  // no pass 2 operand stands before this line at or after next
     int64_t codeEnd = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
     int32_t lastWithCode = 0;
     for (int32_t line = 0; line < state.SourceLineCount; ++line) {
+        // A blank line, or a comment alone, has no code: most lines are passed over here.
+        if (line < nextOperandLine && state.SourceLines.IsBlank(static_cast<size_t>(line)))
+            continue;
         while (next < operands.size() && (operands[next].Pass != 2 || operands[next].Line < line))
             ++next;
         size_t end = next;
         while (end < operands.size() && operands[end].Pass == 2 && operands[end].Line == line)
             ++end;
+        nextOperandLine = end < operands.size() && operands[end].Pass == 2 ? operands[end].Line : -1;
+        if (end == operands.size())
+            nextOperandLine = INT32_MAX;
         if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
-            continue;  // a blank line, or a comment alone: it has no code
+            continue;
         const std::string_view field = FieldOf(state, line);
         const LineCode code = static_cast<size_t>(line) < state.LineCodes.size() ? state.LineCodes[line] : LineCode{};
         if (code.Size != 0) {
