@@ -118,6 +118,9 @@ struct OperandRecord {
 // What the passes record for a line on average, for the records' arena to expect: its
 // LineCode, and about 10 bytes of operands and definitions.
 constexpr size_t PassRecordBytesPerLine = sizeof(LineCode) + 10;
+// What pass 2 is as good as sure to take a line: its LineCode, and an operand in ten lines
+// (a source of mostly comments and blank lines has about one in six).
+constexpr size_t PassRecordBytesSurePerLine = sizeof(LineCode) + sizeof(OperandRecord) / 10;
 
 // A label or EQU name defined by a line in pass 1, duplicates included.
 struct LabelDefinition {

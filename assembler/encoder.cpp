@@ -358,11 +358,12 @@ bool EvaluateAsScanned(RunState& state, std::string_view field, const Instructio
         return false;
     }
     // The scan read the expressions in the statement as renamed, and the tools' records
-    // locate them there.
+    // locate them there; a statement that renames nothing is read where it stands, which the
+    // records find at once.
     s.assign(field);
     if (form.Halves)
         RenameHalfIndexRegisters(s);
-    const std::string_view scanned = s;
+    const std::string_view scanned = form.Halves ? std::string_view(s) : field;
     for (int expression = 1; expression <= form.Expressions; ++expression) {
         if (expression <= 2)
             TakeOperand(state, expression,

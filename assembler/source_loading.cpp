@@ -470,11 +470,14 @@ bool SourceLoading::Start()
                                  RecordArena::Expected::About);
         state.SourceLines.EndLoading(state.SourceLines.Published());
         // From here on this thread touches nothing but the arena, under its lock. While pass 1
-        // takes the last lines and pass 2 begins, it faults in the pages that the passes'
-        // records are expected to take, which pass 2 would otherwise fault in as it goes.
-        if (!thrown_)
-            while (state.Records.PrepareNext(size_t{256} << 10)) {
+        // takes the last lines and pass 2 begins, it faults in the pages that pass 2 is as
+        // good as sure to take, which pass 2 would otherwise fault in as it goes; no more,
+        // which would only raise the peak.
+        if (!thrown_ && state.RecordForTools) {
+            const size_t sure = state.Records.Taken() + static_cast<size_t>(loader.Lines) * PassRecordBytesSurePerLine;
+            while (state.Records.PrepareNext(size_t{256} << 10, sure)) {
             }
+        }
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #include "record_arena.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "large_blocks.h"
@@ -70,17 +71,17 @@ void RecordArena::Enter(char* end)
 
 void RecordArena::PrepareAhead(size_t bytes)
 {
-    Prepare(bytes, false);
+    Prepare(bytes, false, SIZE_MAX);
 }
 
-bool RecordArena::PrepareNext(size_t step)
+bool RecordArena::PrepareNext(size_t step, size_t until)
 {
-    return Prepare(step, true);
+    return Prepare(step, true, until);
 }
 
 // Faults in up to bytes past the pages taken (or, pastPrepared, past those faulted in
-// already), never past what the run expects to take.
-bool RecordArena::Prepare(size_t bytes, bool pastPrepared)
+// already), never past what the run expects to take, nor past until bytes taken in all.
+bool RecordArena::Prepare(size_t bytes, bool pastPrepared, size_t until)
 {
     char* from = nullptr;
     char* to = nullptr;
@@ -90,14 +91,15 @@ bool RecordArena::Prepare(size_t bytes, bool pastPrepared)
         if (!start_ || expected_ < LargeRunBytes || expectedKind_ != Expected::About)
             return false;
         const size_t taken = passed_ + static_cast<size_t>(next_ - start_);
-        if (taken >= expected_)
+        const size_t limit = std::min(expected_, until);
+        if (taken >= limit)
             return false;
         from = std::max(prepared_, next_);
         char* const base = pastPrepared ? from : next_;
         const size_t ahead = static_cast<size_t>(base - next_);  // of the pages taken
-        if (ahead >= expected_ - taken)
+        if (ahead >= limit - taken)
             return false;
-        to = base + std::min({bytes, expected_ - taken - ahead, static_cast<size_t>(end_ - base)});
+        to = base + std::min({bytes, limit - taken - ahead, static_cast<size_t>(end_ - base)});
         if (from >= to)
             return false;
         if (to > entered_)

@@ -73,9 +73,10 @@ public:
     void PrepareAhead(size_t bytes);
 
     // Faults in the next step bytes of what the run expects to take, past those faulted in
-    // already, for a thread that has nothing else to do while another takes the pieces.
-    // False once there are none left (or the run expects a bound, or nothing much).
-    bool PrepareNext(size_t step);
+    // already and up to until bytes taken in all, for a thread that has nothing else to do
+    // while another takes the pieces. False once there are none left (or the run expects a
+    // bound, or nothing much).
+    bool PrepareNext(size_t step, size_t until = SIZE_MAX);
 
     // Gives every piece back.
     void Clear();
@@ -99,7 +100,7 @@ private:
     private:
         std::atomic_flag& flag_;
     };
-    bool Prepare(size_t bytes, bool pastPrepared);
+    bool Prepare(size_t bytes, bool pastPrepared, size_t until);
     void OpenRegion(size_t atLeast);
     void Enter(char* end);
 
