@@ -60,8 +60,7 @@ struct Diagnostic {
 
 // Where a line's bytes went in pass 2, and the row of the table its statement was found at.
 // Eight bytes a line: the fields are packed in two words of one type each, which every
-// compiler lays out alike. LineCode{} is all zero bytes, so pass 2 takes its entries
-// zero-filled from the arena without writing them first.
+// compiler lays out alike.
 struct LineCode {
     static constexpr uint32_t MostSize = 0xFFFF;  // a line of more bytes (past the 64 KiB a run may hold) shows this many
 
@@ -115,12 +114,13 @@ struct OperandRecord {
     bool Located = false;  // the text was found in the statement field as it was evaluated
 };
 
-// What the passes record for a line on average, for the records' arena to expect: its
-// LineCode, and about 10 bytes of operands and definitions.
-constexpr size_t PassRecordBytesPerLine = sizeof(LineCode) + 10;
-// What pass 2 is as good as sure to take a line: its LineCode, and an operand in ten lines
-// (a source of mostly comments and blank lines has about one in six).
-constexpr size_t PassRecordBytesSurePerLine = sizeof(LineCode) + sizeof(OperandRecord) / 10;
+// What the passes record for a line on average, for the records' arena to expect: a
+// LineCode for every other line (the rest are blank or comments), and about 10 bytes of
+// operands and definitions.
+constexpr size_t PassRecordBytesPerLine = sizeof(LineCode) / 2 + 10;
+// What pass 2 is as good as sure to take a line: a LineCode for every third line, and an
+// operand in ten lines (a source of mostly comments and blank lines has about one in six).
+constexpr size_t PassRecordBytesSurePerLine = sizeof(LineCode) / 3 + sizeof(OperandRecord) / 10;
 
 // A label or EQU name defined by a line in pass 1, duplicates included.
 struct LabelDefinition {

@@ -152,8 +152,9 @@ void EmitInstruction(RunState& state, int row, std::string_view field)
 
     if (state.Pass == 2)
         AddListingLineFor(state, address, bytes.data(), count, field);
-    if (state.RecordForTools && state.Pass == 2 && static_cast<size_t>(state.LineIndex) < state.LineCodes.size())
-        state.LineCodes[state.LineIndex].Row = static_cast<uint16_t>(row);
+    if (state.RecordForTools && state.Pass == 2)
+        if (LineCode* code = state.LineCodes.KeptFor(static_cast<size_t>(state.LineIndex)))
+            code->Row = static_cast<uint16_t>(row);
 }
 
 }  // namespace
@@ -241,14 +242,15 @@ void AssembleLine(RunState& state)
 
 namespace {
 
-// AssembleLine, noting where the line's bytes went, for the tools.
+// AssembleLine, noting where the line's bytes went, for the tools; a line passed over as
+// blank is left to LineCodes, which places it where the next line is.
 void AssembleLineRecorded(RunState& state)
 {
-    LineCode& code = state.LineCodes[state.LineIndex];
+    if (PassedOverAsBlank(state))
+        return;
+    LineCode& code = state.LineCodes.Keep(static_cast<size_t>(state.LineIndex));
     code.Address = static_cast<uint16_t>(state.LocationCounter);
     code.CodeIndex = state.CodeIndex;
-    if (PassedOverAsBlank(state))
-        return;  // no bytes
     const int32_t emittedBefore = state.EmittedSize;
     AssembleStatement(state);
     code.Size = std::min((static_cast<uint32_t>(state.EmittedSize) - static_cast<uint32_t>(emittedBefore)) & 0x7FFFFFFFu,
@@ -304,12 +306,14 @@ void RunPasses(RunState& state)
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
         if (recorded)
-            state.LineCodes.AssignZeroed(static_cast<size_t>(state.SourceLineCount));
+            state.LineCodes.Begin(static_cast<size_t>(state.SourceLineCount));
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount || MoreLinesLoaded(state); ++state.LineIndex) {
             if (recorded)
                 AssembleLineRecorded(state);
             else if (!PassedOverAsBlank(state))  // here, the blank lines cost no call
                 AssembleLine(state);
         }
+        if (recorded)
+            state.LineCodes.End(static_cast<uint16_t>(state.LocationCounter), static_cast<uint32_t>(state.CodeIndex));
     }
 }

@@ -13,6 +13,7 @@
 #include "capacities.h"
 #include "diagnostics.h"
 #include "file_system.h"
+#include "line_codes.h"
 #include "scanned_line.h"
 #include "tables.h"
 
@@ -159,7 +160,7 @@ struct RunState {
     //     server); kept only when RecordForTools is set, and none of them changes an output
     std::vector<OriginFile> OriginFiles;  // entry 0 the main file, then each include as opened <- source_loading
     alignas(64) RawLineStore RawLines{Records};  // each loaded line as read, its tokens and where it came from, parallel to SourceLines <- source_loading
-    alignas(64) RecordList<LineCode, 13> LineCodes{Records};  // where each line's bytes went, parallel to SourceLines <- pass_driver (pass 2)
+    alignas(64) LineCodeStore LineCodes{Records};  // where each line's bytes went, for every line of SourceLines <- pass_driver (pass 2)
     std::vector<std::string> IncbinFiles; // the paths INCBIN read or looked for, each once <- data_directives
     std::vector<Diagnostic> Diagnostics;  // errors and warnings as data; the guard explains them and puts them in source order <- records, the guard
     RecordList<OperandRecord, 11> Operands{Records};  // the expressions the passes evaluated, with what each was read as <- expressions

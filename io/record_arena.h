@@ -181,17 +181,6 @@ public:
             Append(T{});
     }
 
-    // The same for a T whose T{} is all zero bytes, without writing an entry the arena gives
-    // zero-filled: only the slots the list had already are cleared.
-    void AssignZeroed(size_t count)
-    {
-        for (size_t first = 0; first < count && first < capacity_; first += SlotEntries)
-            std::memset(static_cast<void*>(slots_[first >> SlotShift]), 0, std::min(SlotEntries, count - first) * sizeof(T));
-        if (count > capacity_)
-            AddSlots((count - capacity_ + Mask) >> SlotShift);
-        size_ = count;
-    }
-
     // Room in the list's directory for slots slots, so that the directory does not move
     // while the list grows to them: another thread may then read the entries already
     // written through SlotDirectory while this one appends.

@@ -124,27 +124,6 @@ TEST(RecordArena, PiecesPreparedAheadAreTheSamePieces)
     }
 }
 
-// A list assigned zeroed entries reads T{} in each, also where it held others before.
-TEST(RecordList, AssignedZeroedEntriesAreZeroWhereverTheyWere)
-{
-    RecordArena arena;
-    RecordList<uint64_t, 4> list(arena);  // slots of 16 entries
-    for (uint64_t i = 0; i < 40; ++i)
-        list.push_back(i + 1);
-    list.AssignZeroed(25);
-    ASSERT_EQ(25u, list.size());
-    for (size_t i = 0; i < 25; ++i)
-        ASSERT_EQ(0u, list[i]) << i;
-    list.AssignZeroed(100);
-    ASSERT_EQ(100u, list.size());
-    for (size_t i = 0; i < 100; ++i)
-        ASSERT_EQ(0u, list[i]) << i;
-    list[99] = 5;
-    list.push_back(6);
-    EXPECT_EQ(5u, list[99]);
-    EXPECT_EQ(6u, list[100]);
-}
-
 TEST(RecordList, EntriesStayWhereTheyAreAsTheListGrows)
 {
     RecordArena arena;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "code_buffer.h"
+#include "startup.h"
 #include "test_support.h"
 
 namespace {
@@ -120,6 +121,56 @@ TEST(Records, CodeBufferIsNeverWrittenPast)
     EXPECT_EQ(3, state.EmittedSize);
     ASSERT_EQ(1, state.ErrorList.Count);
     EXPECT_EQ("0       Code Buffer Overflow", state.ErrorList.Entries[1]);
+}
+
+// Every line has a code, though pass 2 keeps one only for the lines it assembles: a blank
+// line or a comment stands where the next statement begins, or where the code ends.
+TEST(Records, EveryLineHasTheCodeOfWhereItStands)
+{
+    MemoryFolder folder;
+    folder.Write("MAIN.ASM", "; comment\n\tORG 0100H\nSTART:\tLD A,1\n\n\t; note\n\tNOP\n\tDB 1,2\n\n; end");
+    auto state = NewRunState();
+    state->Files = &folder.Files;
+    state->RecordForTools = true;
+    std::string element0 = "@";
+    ASSERT_TRUE(AcceptCommandLine(*state, element0.append(folder / "MAIN.ASM")));
+    AssembleInMemory(*state);
+    struct Expected {
+        uint16_t Address;
+        uint16_t Size;
+        uint32_t CodeIndex;
+        bool Instruction;
+    };
+    const Expected expected[] = {
+        {0x0000, 0, 0, false}, {0x0000, 0, 0, false}, {0x0100, 2, 0, true}, {0x0102, 0, 2, false}, {0x0102, 0, 2, false},
+        {0x0102, 1, 2, true},  {0x0103, 2, 3, false}, {0x0105, 0, 5, false}, {0x0105, 0, 5, false},
+    };
+    ASSERT_EQ(std::size(expected), state->LineCodes.size());
+    for (size_t line = 0; line < std::size(expected); ++line) {
+        const LineCode code = state->LineCodes[line];
+        EXPECT_EQ(expected[line].Address, code.Address) << line;
+        EXPECT_EQ(expected[line].Size, code.Size) << line;
+        EXPECT_EQ(expected[line].CodeIndex, code.CodeIndex) << line;
+        EXPECT_EQ(expected[line].Instruction, code.Row != 0) << line;
+    }
+
+    // Across many runs of 64 lines: a NOP every third line, comments and blanks between.
+    std::string source;
+    for (int line = 0; line < 1000; ++line)
+        source += line % 3 == 2 ? "\tNOP\n" : line % 3 == 1 ? "; comment\n" : "\n";
+    folder.Write("MANY.ASM", source);
+    state = NewRunState();
+    state->Files = &folder.Files;
+    state->RecordForTools = true;
+    element0 = "@";
+    ASSERT_TRUE(AcceptCommandLine(*state, element0.append(folder / "MANY.ASM")));
+    AssembleInMemory(*state);
+    ASSERT_EQ(1000u, state->LineCodes.size());
+    for (size_t line = 0; line < 1000; ++line) {
+        const LineCode code = state->LineCodes[line];
+        ASSERT_EQ(line / 3, code.Address) << line;  // the NOPs before it
+        ASSERT_EQ(line % 3 == 2 ? 1 : 0, code.Size) << line;
+    }
 }
 
 }  // namespace
