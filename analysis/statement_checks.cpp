@@ -305,6 +305,7 @@ void CheckStatements(Findings& findings)
     ConditionalState conditions;
     size_t next = 0;
     int32_t nextOperandLine = -1;  // no pass 2 operand stands before this line at or after next
+    LineCodeStore::Walk codes(state.LineCodes);
     int64_t codeEnd = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
     int32_t lastWithCode = 0;
     for (int32_t line = 0; line < state.SourceLineCount; ++line) {
@@ -322,7 +323,7 @@ void CheckStatements(Findings& findings)
         if (next == end && state.SourceLines.IsBlank(static_cast<size_t>(line)))
             continue;
         const std::string_view field = FieldOf(state, line);
-        const LineCode code = static_cast<size_t>(line) < state.LineCodes.size() ? state.LineCodes[line] : LineCode{};
+        const LineCode code = static_cast<size_t>(line) < state.LineCodes.size() ? codes[static_cast<size_t>(line)] : LineCode{};
         if (code.Size != 0) {
             const int64_t start = code.Address;
             if (codeEnd == 0x10000 && start == 0)

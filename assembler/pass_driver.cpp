@@ -297,6 +297,7 @@ void RunPasses(RunState& state)
     state.InstructionForms.clear();
     state.NextInstructionForm = 0;
 
+    size_t assembled = 0;  // lines pass 1 assembled, which pass 2 assembles too
     for (int pass = 1; pass <= 2; ++pass) {
         state.Pass = pass;
         state.EmittedSize = 0;
@@ -306,12 +307,14 @@ void RunPasses(RunState& state)
         state.CodeIndex = 0;
         const bool recorded = pass == 2 && state.RecordForTools;
         if (recorded)
-            state.LineCodes.Begin(static_cast<size_t>(state.SourceLineCount));
+            state.LineCodes.Begin(static_cast<size_t>(state.SourceLineCount), assembled);
         for (state.LineIndex = 0; state.LineIndex < state.SourceLineCount || MoreLinesLoaded(state); ++state.LineIndex) {
-            if (recorded)
+            if (recorded) {
                 AssembleLineRecorded(state);
-            else if (!PassedOverAsBlank(state))  // here, the blank lines cost no call
-                AssembleLine(state);
+            } else if (!PassedOverAsBlank(state)) {  // here, the blank lines cost no call
+                AssembleStatement(state);
+                ++assembled;
+            }
         }
         if (recorded)
             state.LineCodes.End(static_cast<uint16_t>(state.LocationCounter), static_cast<uint32_t>(state.CodeIndex));

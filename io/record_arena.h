@@ -181,6 +181,14 @@ public:
             Append(T{});
     }
 
+    // Slots for count entries, taken now in one piece, so that the list grows into them
+    // later without taking pieces of the arena then.
+    void Reserve(size_t count)
+    {
+        if (count > capacity_)
+            AddSlots((count - capacity_ + Mask) >> SlotShift);
+    }
+
     // Room in the list's directory for slots slots, so that the directory does not move
     // while the list grows to them: another thread may then read the entries already
     // written through SlotDirectory while this one appends.

@@ -144,6 +144,16 @@ TEST(RecordList, EntriesStayWhereTheyAreAsTheListGrows)
         sum += value;
     EXPECT_EQ(int64_t{3} * 999 * 1000 / 2 - int64_t{999} * 1000 / 2, sum);
 
+    // Reserved slots are taken at once: growing into them takes nothing more.
+    const size_t taken = arena.Taken();
+    list.Reserve(2000 + 3 * 1024);
+    const size_t reserved = arena.Taken();
+    EXPECT_GT(reserved, taken);
+    for (int i = 0; i < 3 * 1024; ++i)
+        list.push_back(i);
+    EXPECT_EQ(reserved, arena.Taken());
+    EXPECT_EQ(first, &list[0]);
+
     list.Shrink(10);
     list.push_back(7);
     EXPECT_EQ(11u, list.size());

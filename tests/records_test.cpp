@@ -166,10 +166,18 @@ TEST(Records, EveryLineHasTheCodeOfWhereItStands)
     ASSERT_TRUE(AcceptCommandLine(*state, element0.append(folder / "MANY.ASM")));
     AssembleInMemory(*state);
     ASSERT_EQ(1000u, state->LineCodes.size());
+    LineCodeStore::Walk walk(state->LineCodes);
     for (size_t line = 0; line < 1000; ++line) {
         const LineCode code = state->LineCodes[line];
         ASSERT_EQ(line / 3, code.Address) << line;  // the NOPs before it
         ASSERT_EQ(line % 3 == 2 ? 1 : 0, code.Size) << line;
+        // A walk reads the same, whatever lines it leaves out.
+        if (line % 7 != 3) {
+            const LineCode walked = walk[line];
+            ASSERT_EQ(code.Address, walked.Address) << line;
+            ASSERT_EQ(code.Size, walked.Size) << line;
+            ASSERT_EQ(code.CodeIndex, walked.CodeIndex) << line;
+        }
     }
 }
 
