@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "hex_text.h"
 
@@ -49,6 +51,29 @@ bool IsLiteralAt(std::string_view line, size_t i)
 bool IsNumberStart(char c)
 {
     return (c >= '0' && c <= '9') || c == '$' || c == '%' || c == '#';
+}
+
+// The blanks and tabs that line begins with, counted eight characters at a time: most lines
+// begin with a few, and a loop a character long mispredicts where each run ends.
+size_t LeadingBlanks(std::string_view line)
+{
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+    // High bit of each byte of x that is zero, exactly.
+    auto zeroBytes = [](uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
+    size_t first = 0;
+    while (std::endian::native == std::endian::little && first + 8 <= line.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, line.data() + first, 8);
+        const uint64_t blank = zeroBytes(word ^ (Ones * ' ')) | zeroBytes(word ^ (Ones * '\t'));
+        const uint64_t other = ~blank & ~Low7;
+        if (other != 0)
+            return first + static_cast<size_t>(std::countr_zero(other)) / 8;
+        first += 8;
+    }
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t'))
+        ++first;
+    return first;
 }
 
 char UpperCase(char c)
@@ -251,9 +276,7 @@ private:
     // no statement and no label. False, with nothing done, for any other line.
     bool ScanBlankLine()
     {
-        size_t first = 0;
-        while (first < line_.size() && ClassOf(line_[first]) == CharacterClass::Blank)
-            ++first;
+        const size_t first = LeadingBlanks(line_);
         if (first < line_.size() && ClassOf(line_[first]) != CharacterClass::CommentStart)
             return false;
         if (first > 0)
@@ -473,9 +496,7 @@ bool ScanOutsideQuotes(std::string_view line, LineText& text, LineToken* tokens,
     TokenOut<KeepTokens> put{tokens};
     const size_t size = line.size();
     // Blanks, or blanks and a comment, the most common line of all, write no text.
-    size_t first = 0;
-    while (first < size && ClassOf(line[first]) == CharacterClass::Blank)
-        ++first;
+    const size_t first = LeadingBlanks(line);
     if (first == size || ClassOf(line[first]) == CharacterClass::CommentStart) {
         if constexpr (KeepTokens) {
             if (first > 0)
