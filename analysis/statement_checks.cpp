@@ -304,7 +304,9 @@ void CheckStatements(Findings& findings)
     const auto& operands = state.Operands;
     ConditionalState conditions;
     size_t next = 0;
-    int32_t nextOperandLine = -1;  // no pass 2 operand stands before this line at or after next
+    // The line of the first pass 2 operand from next on (INT32_MAX past the last; -1 before
+    // the first line is looked at): no line before it has an operand.
+    int32_t nextOperandLine = -1;
     LineCodeStore::Walk codes(state.LineCodes);
     int64_t codeEnd = -1;  // where the last line with code ends, 10000H when it ends exactly at FFFFH
     int32_t lastWithCode = 0;

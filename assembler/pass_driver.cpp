@@ -232,17 +232,7 @@ void AssembleStatement(RunState& state)
     state.CodeIndex &= 0xFFFF;
 }
 
-}  // namespace
-
-void AssembleLine(RunState& state)
-{
-    if (!PassedOverAsBlank(state))
-        AssembleStatement(state);
-}
-
-namespace {
-
-// AssembleLine, noting where the line's bytes went, for the tools; a line passed over as
+// A line of pass 2, noting where its bytes went, for the tools; a line passed over as
 // blank is left to LineCodes, which places it where the next line is.
 void AssembleLineRecorded(RunState& state)
 {

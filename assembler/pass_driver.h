@@ -8,9 +8,6 @@
 
 void RunPasses(RunState& state);
 
-// Assembles SourceLines[LineIndex] in the current pass.
-void AssembleLine(RunState& state);
-
 // The bytes of the instruction at row of the table, with the operands just encoded
 // (FirstOperand, SecondOperand): the page's prefix bytes, then the opcode and its operand
 // bytes in code order. Returns how many.

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <exception>
-#include <utility>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "data_directives.h"
