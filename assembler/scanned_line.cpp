@@ -547,18 +547,15 @@ bool ScanOutsideQuotes(std::string_view line, LineText& text, LineToken* tokens,
             [[fallthrough]];
         case CharacterClass::Word: {
             // A name or a number: word characters, and apostrophes that start no literal (AF').
+            // (The text alone takes such an apostrophe as a word of its own, to the same text.)
             const size_t wordStart = i;
             do {
-                *out++ = UpperCase(line[i]);
-                ++i;
-            } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
+                do {
+                    *out++ = UpperCase(line[i]);
+                    ++i;
+                } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
+            } while (KeepTokens && i < size && line[i] == '\'' && !IsLiteralAt(line, i));
             if constexpr (KeepTokens) {
-                while (i < size && line[i] == '\'' && !IsLiteralAt(line, i)) {
-                    do {
-                        *out++ = UpperCase(line[i]);
-                        ++i;
-                    } while (i < size && ClassOf(line[i]) == CharacterClass::Word);
-                }
                 const char firstCharacter = line[wordStart];
                 put.Put(firstCharacter == '\''            ? TokenKind::Text
                         : IsNumberStart(firstCharacter) ? TokenKind::Number

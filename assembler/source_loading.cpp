@@ -1,7 +1,6 @@
 #include "source_loading.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -329,6 +328,10 @@ void ReadLines(RunState& state, Loader& loader)
     loader.IncludeStack.clear();
     loader.Lines = n;
     state.SourceLines.Publish(n);
+    // The loaded lines' records are taken; the passes' are to come.
+    if (state.RecordForTools)
+        state.Records.Expect(state.Records.Taken() + static_cast<size_t>(n) * PassRecordBytesPerLine,
+                             RecordArena::Expected::About);
 }
 
 // What the loader's records take of the arena: the statements, about as long as the text,
@@ -465,18 +468,16 @@ bool SourceLoading::Start()
         } catch (...) {
             thrown_ = std::current_exception();
         }
-        if (!thrown_ && state.RecordForTools)
-            state.Records.Expect(state.Records.Taken() + static_cast<size_t>(loader.Lines) * PassRecordBytesPerLine,
-                                 RecordArena::Expected::About);
+        // What pass 2 is as good as sure to take of the arena; nothing after a throw, nor
+        // in a run that keeps no records.
+        const size_t sure = thrown_ || !state.RecordForTools
+                                ? 0
+                                : state.Records.Taken() + static_cast<size_t>(loader.Lines) * PassRecordBytesSurePerLine;
         state.SourceLines.EndLoading(state.SourceLines.Published());
         // From here on this thread touches nothing but the arena, under its lock. While pass 1
-        // takes the last lines and pass 2 begins, it faults in the pages that pass 2 is as
-        // good as sure to take, which pass 2 would otherwise fault in as it goes; no more,
-        // which would only raise the peak.
-        if (!thrown_ && state.RecordForTools) {
-            const size_t sure = state.Records.Taken() + static_cast<size_t>(loader.Lines) * PassRecordBytesSurePerLine;
-            while (state.Records.PrepareNext(size_t{256} << 10, sure)) {
-            }
+        // takes the last lines and pass 2 begins, it faults in those pages, which pass 2 would
+        // otherwise fault in as it goes; no more, which would only raise the peak.
+        while (state.Records.PrepareNext(size_t{256} << 10, sure)) {
         }
     });
     return true;
@@ -487,7 +488,7 @@ void SourceLoading::Finish(RunState& state)
     state.LoadingBeside = nullptr;
     // The count's end comes after everything the loading wrote but the arena's pages; the
     // thread itself is joined as this object goes.
-    state.SourceLines.AwaitLine(INT_MAX);
+    state.SourceLines.AwaitEnd();
     if (thrown_)
         std::rethrow_exception(std::exchange(thrown_, nullptr));
     Loader& loader = *loader_;

@@ -48,10 +48,6 @@ void ReserveForSource(RunState& state, size_t lines, size_t textBytes)
     // At most one form a line: a large source's forms then come in huge pages, instead of
     // a vector that doubles, copied each time into memory faulted in a page at a time.
     state.InstructionForms.reserve(LargeReservation<InstructionForm>(lines));
-    // The loaded lines' records are taken; the passes' are to come. Loading beside pass 1
-    // expected them from the start, and says so again as it ends.
-    if (state.RecordForTools && !state.LoadingBeside)
-        state.Records.Expect(state.Records.Taken() + lines * PassRecordBytesPerLine, RecordArena::Expected::About);
 }
 
 }  // namespace

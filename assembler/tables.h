@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,6 +163,8 @@ public:
     // The passes' side: waits until line index is loaded or loading has ended, and gives
     // the lines loaded then.
     int AwaitLine(int index) const { return loaded_.WaitPast(index); }
+    // Waits until loading has ended.
+    void AwaitEnd() const { loaded_.WaitPast(std::numeric_limits<int>::max()); }
 
 private:
     static constexpr uint32_t StatementOnly = 0x80000000u;  // in Length: the label field is blank

@@ -23,8 +23,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <algorithm>
 #include <vector>
 
 class RecordArena {
